@@ -1,0 +1,154 @@
+#pragma once
+// TDynSQLClass: the base form that writes its own INSERT, UPDATE and DELETE
+// statements from descriptions of the form's columns.
+//
+// A derived form describes its columns in one of two build modes:
+//  - "ParmBuild": the design-time texts of its controls hold the column
+//    descriptions ("1 TABLE1.SEQNUM I P MaxPlusOne"), a query lists the
+//    statement kinds it runs, a list box its display column;
+//  - "DynBuild": registered callbacks fill one descriptor record each,
+//    whenever the form needs the columns.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Vcl.h"
+
+// One of the three command buttons, found by name.
+struct TButtonRef {
+  String255 Caption;
+  std::int16_t ComponentIndex = -1;
+};
+
+// The object attached to one Registry key.
+struct TComponentEntry : TObject {
+  std::int16_t ComponentIndex = -1;
+  String255 ControlClass;
+};
+
+// One column text, or one line of a statement-kind query.
+struct TParmDescriptor {
+  ShortString<50> ColumnName;
+  ShortString<10> DataType;
+  ShortString<20> KeyFlag;
+  ShortString<20> ControlClass;
+  ShortString<20> KeyGen;
+  std::int16_t ComponentIndex = -1;
+  std::int16_t DataGroup = 0;
+  TParmDescriptor* Next = nullptr;
+};
+
+// The display items of one list box.
+struct TDisplayDescriptor {
+  String255 DisplayColumn;
+  std::int16_t ComponentIndex = -1;
+  std::int16_t DataGroup = 0;
+  TDisplayDescriptor* Next = nullptr;
+};
+
+// One column or query description, filled by one callback.
+struct TDynDescriptor {
+  String255 TableName;
+  String255 ColumnName;
+  String255 Option;
+  String255 ControlName;
+  String255 ControlClass;
+  String255 Value;
+  ShortString<1> DataType;
+  ShortString<1> KeyFlag;
+  std::int16_t ComponentIndex = -1;
+  std::int16_t Reserved1 = 0;
+  std::int16_t Reserved2 = 0;
+  TDynDescriptor* Next = nullptr;
+};
+
+// A descriptor callback: fills the record that Descriptor designates.
+using TDynDescriptorProc = void (*)(TDynDescriptor*& Descriptor, String255 Command);
+
+struct TDynProcNode {
+  TDynDescriptorProc Proc = nullptr;
+  TDynProcNode* Next = nullptr;
+};
+
+class TDynSQLClass : public TForm {
+ public:
+  TDynSQLClass(TComponent* owner, std::string designResource);
+  ~TDynSQLClass() override;
+  std::string ClassName() const override { return "TDynSQLClass"; }
+
+  // Fields, in declared order.
+  String255 CallReason;
+  TParmDescriptor* ParmFirst = nullptr;
+  TParmDescriptor* ParmLast = nullptr;
+  TButtonRef* AddUpdateButton = nullptr;
+  TButtonRef* NewCancelButton = nullptr;
+  TButtonRef* DeleteButton = nullptr;
+  TDisplayDescriptor* DisplayFirst = nullptr;
+  TDisplayDescriptor* DisplayLast = nullptr;
+  TDynDescriptor* DynFirst = nullptr;
+  TDynDescriptor* DynLast = nullptr;
+  TDynProcNode* ProcFirst = nullptr;
+  TDynProcNode* ProcLast = nullptr;
+  String255 BuildMode;
+  // The fallback state of one INSERT with a generated key. These grow to
+  // whatever length the statement needs, so that no statement is cut.
+  std::string InsertColumns;
+  std::string InsertValues;
+  std::string FallbackSQL;
+  std::int16_t ParamCount = 0;
+  TStringList* Registry = nullptr;
+
+  // The four dynamically dispatched operations.
+  virtual void InitDynSQL(TObject* Sender);
+  virtual void ToggleNewCancel(TObject* Sender);
+  // Both return true when the statement ran and did what it should.
+  virtual bool ExecAddUpdate(TObject* Sender, const String255& Caption);
+  virtual bool ExecDelete(TObject* Sender);
+
+  void SetBuildMode(const String255& Mode);
+  String255 GetBuildMode() const;
+
+  String255 SplitBefore(const String255& S, const String255& Sep) const;
+  String255 SplitAfter(const String255& S, const String255& Sep) const;
+  String255 GetControlText(std::int16_t ComponentIndex) const;
+
+  TParmDescriptor* GetParmFirst() const { return ParmFirst; }
+  TDynDescriptor* GetDynFirst() const { return DynFirst; }
+  TDynDescriptor* GetDynLast() const { return DynLast; }
+  void SetDynFirst(TDynDescriptor* Value) { DynFirst = Value; }
+  void SetDynLast(TDynDescriptor* Value) { DynLast = Value; }
+  void FreeDynList();
+  void FreeProcList();
+
+  // Control-text descriptors.
+  TParmDescriptor* ParseControlDescriptor(const String255& Text, std::int16_t Index,
+                                          const String255& ClassName);
+  void AddDisplayDescriptors(std::int16_t Index);
+
+  // Callback descriptors.
+  void AddDescriptorProc(TDynDescriptorProc Proc, const String255& Command);
+  void FetchDynDescriptors(const String255& Command);
+
+  // Clearing the data controls.
+  void ClearControls(const String255& Command);
+  void ClearControl(const String255& Command, std::int16_t ComponentIndex);
+
+  // Statements.
+  std::int16_t ExecSQLText(const std::string& Statement, std::int16_t QueryIndex);
+  void WMDynSQLMessage(TMessage& Message);
+  std::string QuoteValue(const String255& Value, const ShortString<10>& DataType) const;
+  void AppendClause(const std::string& Column, const std::string& Value, std::string& ColumnList,
+                    std::string& ValueList, const std::string& Kind, const std::string& KeyFlag);
+  void CollectParmAddUpdate(std::string& TargetTable, std::string& ColumnList,
+                            std::string& ValueList, const String255& Caption,
+                            std::int16_t& QueryIndex, std::int16_t& GenerateKey);
+  void CollectDynAddUpdate(std::string& TargetTable, std::string& ColumnList,
+                           std::string& ValueList, const String255& Caption,
+                           std::int16_t& QueryIndex, std::int16_t& GenerateKey);
+  void CollectParmDelete(std::string& TargetTable, std::string& WhereList,
+                         std::int16_t& QueryIndex);
+  void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
+                        std::int16_t& QueryIndex);
+};
+
+constexpr unsigned WM_DYNSQL = WM_USER + 100;  // 1124

@@ -1,0 +1,60 @@
+#pragma once
+// TObject and TComponent: ownership, names and the owner's component list.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+  // The class's name as the design texts write it ("TEdit", "TForm2").
+  virtual std::string ClassName() const { return "TObject"; }
+};
+
+// An event handler: the object whose event it is comes as Sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A component belongs to its owner, which lists its components in creation
+// order and destroys them, last first, when it is destroyed.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;
+  std::string ClassName() const override { return "TComponent"; }
+
+  TComponent* Owner() const { return owner_; }
+  // Up to 63 characters; may be empty.
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  // Raises EListError for an index outside 0 .. ComponentCount() - 1.
+  TComponent* Components(int index) const;
+  // Position in the owner's list; -1 without owner.
+  int ComponentIndex() const;
+  // The owned component with that name (ASCII case ignored), or nullptr.
+  TComponent* FindComponent(const std::string& name) const;
+
+  // Called once for every component of a form, in component order, after
+  // the form's design has been loaded (databases connect, queries open).
+  virtual void Loaded() {}
+
+ private:
+  void InsertComponent(TComponent* c);
+  void RemoveComponent(TComponent* c);
+
+  TComponent* owner_ = nullptr;
+  std::string name_;
+  std::vector<TComponent*> components_;
+};
+
+// Class test, true for the class and every class derived from it.
+template <class T>
+bool Is(const TObject* o) {
+  return dynamic_cast<const T*>(o) != nullptr;
+}

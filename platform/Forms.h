@@ -1,0 +1,164 @@
+#pragma once
+// Forms, the application object and the screen.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Control.h"
+#include "Exceptions.h"
+
+// A window message: its number and two parameters.
+struct TMessage {
+  unsigned Msg = 0;
+  std::uintptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+  std::intptr_t Result = 0;
+};
+constexpr unsigned WM_USER = 0x0400;
+
+// A window whose components come from a design resource.
+//
+// Creating a form takes two steps, because a base class's constructor
+// cannot reach the derived class: construct the object (the derived
+// constructor registers its handlers and component fields), then
+// InitializeForm loads the design, runs the loaded step and then OnCreate.
+// TApplication::CreateForm does both.
+class TForm : public TControl {
+ public:
+  // designResource names the design that InitializeForm loads, for example
+  // "Paramsql.form"; empty for a form without a design.
+  explicit TForm(TComponent* owner, std::string designResource = "");
+  ~TForm() override;
+  std::string ClassName() const override { return "TForm"; }
+
+  // The second step of creation: loads the design (components in design
+  // order, their properties, handlers bound by name, component fields
+  // bound), calls Loaded on every component in component order, then runs
+  // OnCreate. Faults in the design or in the loaded step raise; an
+  // exception from OnCreate is shown by the application and the form still
+  // opens.
+  void InitializeForm();
+  // The same from a design text in hand (tests); resourceName names it in
+  // error messages.
+  void InitializeFormFromText(const std::string& designText, const std::string& resourceName);
+
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  std::string FontName() const;
+  int FontHeight() const;  // character height in design pixels
+  void SetFont(const std::string& name, int height);
+
+  // Makes the form visible and brings it to the front.
+  void Show();
+  void Hide();
+  // What the user's close box does: the main form ends the application,
+  // any other form is hidden.
+  void Close();
+
+  TNotifyEvent OnCreate;
+
+  // Sends a window message to the form and returns when its handler has
+  // run; a message without handler is ignored. Returns Message.Result.
+  std::intptr_t Perform(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // A handler registered under that name, or an empty function.
+  TNotifyEvent FindHandler(const std::string& name) const;
+  const std::string& DesignResource() const { return designResource_; }
+
+ protected:
+  // Registers an event handler that a design can name.
+  void RegisterHandler(const std::string& name, TNotifyEvent handler);
+  template <class F>
+  void RegisterHandler(const std::string& name, void (F::*method)(TObject*)) {
+    F* self = static_cast<F*>(this);
+    RegisterHandler(name, [self, method](TObject* sender) { (self->*method)(sender); });
+  }
+  // After the design has loaded, field points at the component of that name;
+  // a missing component or one of another class is a design fault.
+  template <class T>
+  void BindComponent(T*& field, const std::string& name) {
+    field = nullptr;
+    bindings_.push_back({name, [&field](TComponent* c) {
+                           field = dynamic_cast<T*>(c);
+                           return field != nullptr;
+                         }});
+  }
+  // Registers the handler of a window message.
+  void RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
+
+ private:
+  struct Binding {
+    std::string name;
+    std::function<bool(TComponent*)> bind;
+  };
+  void FinishLoading(const std::string& resourceName);
+
+  std::string designResource_;
+  std::map<std::string, TNotifyEvent> handlers_;
+  std::vector<Binding> bindings_;
+  std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
+};
+
+class TApplication : public TComponent {
+ public:
+  // Starts the platform (the widget toolkit). One per process.
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  void Initialize() {}
+
+  // Creates a form: constructs it, stores it in ref, makes the first form
+  // created the main form, then runs the form's second step of creation.
+  // A fault while the form loads raises out of CreateForm.
+  template <class T>
+  void CreateForm(T*& ref) {
+    T* form = new T(this);
+    ref = form;
+    Adopt(form);
+    form->InitializeForm();
+  }
+
+  TForm* MainForm() const { return mainForm_; }
+  // Shows the main form and runs the message loop until it is closed.
+  // Returns the exit code.
+  int Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void ProcessMessages();
+  int ExitCode() const { return exitCode_; }
+  void SetExitCode(int code) { exitCode_ = code; }
+
+  // Runs an event handler; an exception that escapes it is shown in an
+  // error box and goes no further.
+  void Invoke(const TNotifyEvent& handler, TObject* sender);
+  void ShowException(const std::exception& e);
+
+ private:
+  void Adopt(TForm* form);
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  int exitCode_ = 0;
+};
+
+extern TApplication* Application;
+
+// Runs a program's main block: an exception that escapes it is reported in
+// an error box and gives exit code 1; otherwise the application's exit code.
+int RunMainBlock(const std::function<void()>& block);
+
+enum TCursor : int { crDefault = 0, crHourGlass = -11 };
+
+class TScreen {
+ public:
+  TCursor Cursor() const { return cursor_; }
+  // Every window of the application shows this cursor until it is set again.
+  void SetCursor(TCursor cursor);
+
+ private:
+  TCursor cursor_ = crDefault;
+};
+
+extern TScreen* Screen;

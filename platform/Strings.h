@@ -1,0 +1,50 @@
+#pragma once
+// Lists of text lines with an optional object per line.
+
+#include <string>
+#include <vector>
+
+#include "Component.h"
+
+class TStrings {
+ public:
+  virtual ~TStrings() = default;
+
+  virtual int Count() const = 0;
+  // Raise EListError for an index outside 0 .. Count() - 1.
+  virtual std::string Strings(int index) const = 0;
+  virtual void SetStrings(int index, const std::string& s) = 0;
+  virtual TObject* Objects(int index) const = 0;
+  // Appends a line; returns its index.
+  virtual int AddObject(const std::string& s, TObject* object) = 0;
+  virtual void Clear() = 0;
+
+  int Add(const std::string& s) { return AddObject(s, nullptr); }
+  // First line equal to s ignoring ASCII case, or -1.
+  virtual int IndexOf(const std::string& s) const;
+  // Every line followed by a line break ("\n").
+  virtual std::string Text() const;
+  // Replaces the lines with those of text, split at "\n" (a "\r" before it
+  // is dropped); a final line break adds no empty line.
+  virtual void SetText(const std::string& text);
+  void Assign(const TStrings& other);
+};
+
+// A plain list in memory. It does not own its objects.
+class TStringList : public TStrings {
+ public:
+  int Count() const override { return static_cast<int>(items_.size()); }
+  std::string Strings(int index) const override;
+  void SetStrings(int index, const std::string& s) override;
+  TObject* Objects(int index) const override;
+  int AddObject(const std::string& s, TObject* object) override;
+  void Clear() override { items_.clear(); }
+
+ private:
+  struct Item {
+    std::string text;
+    TObject* object;
+  };
+  void Check(int index) const;
+  std::vector<Item> items_;
+};

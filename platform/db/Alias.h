@@ -1,0 +1,46 @@
+#pragma once
+// Database aliases: a name such as TEST_DB stands for a driver and a
+// database, read from the alias file.
+//
+// The alias file is an INI file, one section per alias:
+//
+//   [TEST_DB]
+//   driver = postgresql        ; or sqlite
+//   database = vornik          ; the database name, or the SQLite file
+//   host = /run/postgresql     ; a host name or a Unix socket folder
+//   port = 5432
+//   user = alice
+//   options = connect_timeout=5   ; passed to the driver as they stand
+//
+// It never holds a password: a PostgreSQL connection takes the password
+// from libpq's own mechanisms (~/.pgpass, PGPASSFILE, service files).
+// The file is $VORNIK_ALIASES when that is set, else aliases.ini in the
+// user's config folder ($XDG_CONFIG_HOME/vornik, by default ~/.config/vornik).
+
+#include <string>
+
+struct TAliasParams {
+  std::string name;
+  std::string driver;    // "sqlite" or "postgresql"
+  std::string database;
+  std::string host;
+  int port = 0;          // 0: the driver's default
+  std::string user;
+  std::string options;
+};
+
+// The path of the alias file (it need not exist).
+std::string AliasFilePath();
+// The user's data folder for the program ($XDG_DATA_HOME/vornik, by default
+// ~/.local/share/vornik).
+std::string DataFolderPath();
+
+// Registers the default database of an alias: when the alias file does not
+// define the alias, it is a SQLite file in the data folder, created from
+// `script` (SQL statements separated by ";" at line ends) the first time it
+// is needed.
+void RegisterDefaultDatabase(const std::string& alias, const std::string& script);
+
+// Resolves an alias; raises EDatabaseError naming the alias and the cause
+// (unknown alias, unreadable file, missing database file).
+TAliasParams ResolveAlias(const std::string& alias);
