@@ -44,6 +44,12 @@ class TComponent : public TObject {
   // the form's design has been loaded (databases connect, queries open).
   virtual void Loaded() {}
 
+ protected:
+  // Destroys the owned components, last first. A class whose destructor
+  // tears down something its components depend on (a form's window) calls
+  // this first; ~TComponent calls it in any case.
+  void DestroyComponents();
+
  private:
   void InsertComponent(TComponent* c);
   void RemoveComponent(TComponent* c);
