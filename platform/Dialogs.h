@@ -32,3 +32,5 @@ class TDialogService {
 
 // Installs a service (not owned); nullptr restores the real boxes.
 void SetDialogService(TDialogService* service);
+// The installed service, or nullptr for the real boxes.
+TDialogService* CurrentDialogService();

@@ -137,7 +137,10 @@ class TApplication : public TComponent {
   void ShowException(const std::exception& e);
 
  private:
+  friend class TForm;
   void Adopt(TForm* form);
+  // A destroyed form is no main form any more.
+  void FormDestroyed(TForm* form);
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   int exitCode_ = 0;

@@ -35,7 +35,7 @@ struct RecordedBox {
   TCursor cursorWhileShown;
 };
 
-// Records every box instead of showing it, answering mrOk at once.
+// Records every box instead of showing it, answering `answer` (mrOk) at once.
 // Installs itself while it lives.
 class DialogRecorder : public TDialogService {
  public:
@@ -44,8 +44,13 @@ class DialogRecorder : public TDialogService {
   int ShowMessageBox(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
                      long helpContext) override;
   std::vector<RecordedBox> boxes;
+  // What every box answers.
+  int answer = mrOk;
   // Called while a box is "open", for tests of what happens meanwhile.
   std::function<void(const RecordedBox&)> onShow;
+
+ private:
+  TDialogService* previous_ = nullptr;
 };
 
 }  // namespace Testing

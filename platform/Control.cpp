@@ -1,0 +1,187 @@
+#include "Control.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "internal/ControlImpl.h"
+
+namespace vcl_internal {
+
+namespace {
+constexpr const char* kControlProperty = "vcl_control";
+}
+
+double DesignScale() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+  if (dpi <= 0) dpi = 96.0;
+  return dpi / 120.0;
+}
+
+int ToScreen(int designPixels) {
+  return static_cast<int>(std::lround(designPixels * DesignScale()));
+}
+
+ControlImpl::~ControlImpl() {
+  if (widget) {
+    // The widget may hold queued work (a list's pending rows) that must not
+    // reach a control being destroyed.
+    widget->setProperty(kControlProperty, QVariant());
+    delete widget.data();
+  }
+}
+
+void ControlImpl::ApplyGeometry() {
+  if (!widget) return;
+  if (widget->isWindow()) {
+    widget->move(ToScreen(left), ToScreen(top));
+    widget->resize(ToScreen(width), ToScreen(height));
+  } else {
+    widget->setGeometry(ToScreen(left), ToScreen(top), ToScreen(width), ToScreen(height));
+  }
+}
+
+TControl* ControlOf(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    QVariant v = w->property(kControlProperty);
+    if (v.isValid()) return static_cast<TControl*>(v.value<void*>());
+  }
+  return nullptr;
+}
+
+void ApplyTabOrder(TControl& container) {
+  std::vector<TControl*> stops;
+  for (int i = 0; i < container.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(container.Components(i));
+    if (c && c->Parent() == &container && c->TabStop()) stops.push_back(c);
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    QWidget* a = stops[i - 1]->Impl().widget;
+    QWidget* b = stops[i]->Impl().widget;
+    if (a && b) QWidget::setTabOrder(a, b);
+  }
+}
+
+void SetControlProperty(QWidget* w, TControl* c) {
+  w->setProperty(kControlProperty, QVariant::fromValue<void*>(c));
+}
+
+}  // namespace vcl_internal
+
+using vcl_internal::ControlImpl;
+
+TControl::TControl(TComponent* owner, std::unique_ptr<ControlImpl> impl)
+    : TComponent(owner), impl_(std::move(impl)) {
+  impl_->control = this;
+  vcl_internal::SetControlProperty(impl_->widget, this);
+  impl_->widget->setFocusPolicy(impl_->FocusPolicy());
+  impl_->ApplyCtl3D(impl_->ctl3D);
+}
+
+TControl::~TControl() {
+  // The components go first: a form's controls live inside its window.
+  DestroyComponents();
+}
+
+void TControl::SetParent(TControl* parent) {
+  if (parent == parent_) return;
+  parent_ = parent;
+  QWidget* w = impl_->widget;
+  if (!w) return;
+  w->setParent(parent && parent->impl_->widget ? parent->impl_->widget.data() : nullptr);
+  if (parent && impl_->tabOrder < 0) {
+    // A new control goes to the end of its parent's tab order.
+    int order = 0;
+    for (int i = 0; i < parent->ComponentCount(); ++i) {
+      auto* c = dynamic_cast<TControl*>(parent->Components(i));
+      if (c && c != this && c->parent_ == parent) order = std::max(order, c->impl_->tabOrder + 1);
+    }
+    impl_->tabOrder = order;
+  }
+  impl_->ApplyGeometry();
+  w->setVisible(impl_->visible);
+  if (parent) vcl_internal::ApplyTabOrder(*parent);
+}
+
+int TControl::Left() const { return impl_->left; }
+int TControl::Top() const { return impl_->top; }
+int TControl::Width() const { return impl_->width; }
+int TControl::Height() const { return impl_->height; }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  impl_->left = left;
+  impl_->top = top;
+  impl_->width = std::max(0, width);
+  impl_->height = std::max(0, height);
+  impl_->ApplyGeometry();
+}
+
+bool TControl::Enabled() const {
+  return impl_->widget && !impl_->widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (impl_->widget) impl_->widget->setEnabled(enabled);
+}
+
+bool TControl::Visible() const {
+  if (!impl_->widget) return false;
+  if (impl_->widget->isWindow()) return impl_->widget->isVisible();
+  return impl_->visible;
+}
+
+void TControl::SetVisible(bool visible) {
+  impl_->visible = visible;
+  if (impl_->widget && (parent_ || impl_->widget->isWindow())) impl_->widget->setVisible(visible);
+}
+
+bool TControl::TabStop() const { return impl_->tabStop; }
+
+void TControl::SetTabStop(bool tabStop) {
+  impl_->tabStop = tabStop;
+  if (impl_->widget) impl_->widget->setFocusPolicy(impl_->FocusPolicy());
+  if (parent_) vcl_internal::ApplyTabOrder(*parent_);
+}
+
+int TControl::TabOrder() const { return impl_->tabOrder; }
+
+void TControl::SetTabOrder(int order) {
+  impl_->tabOrder = order;
+  if (parent_) vcl_internal::ApplyTabOrder(*parent_);
+}
+
+bool TControl::Ctl3D() const { return impl_->ctl3D; }
+
+void TControl::SetCtl3D(bool ctl3D) {
+  impl_->ctl3D = ctl3D;
+  impl_->ApplyCtl3D(ctl3D);
+}
+
+void TControl::SetFocus() {
+  if (impl_->widget) impl_->widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TControl::Focused() const {
+  QWidget* w = impl_->widget;
+  if (!w) return false;
+  // Under the offscreen platform a window need not become active; the
+  // window's own focus widget records where the focus is (or goes when the
+  // window is activated). Another active window has the focus, though.
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != w->window()) return false;
+  return w->window()->focusWidget() == w;
+}
+
+TControl* FocusedControl() {
+  QWidget* w = QApplication::focusWidget();
+  if (!w) {
+    QWidget* active = QApplication::activeWindow();
+    if (active) w = active->focusWidget();
+  }
+  return vcl_internal::ControlOf(w);
+}

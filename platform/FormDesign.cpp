@@ -1,0 +1,556 @@
+#include "FormDesign.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "Component.h"
+#include "Forms.h"
+#include "ShortString.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "internal/DesignRegistry.h"
+#include "internal/FormLoader.h"
+
+namespace {
+
+struct Registry {
+  std::map<std::string, TDesignClass> classes;
+  std::map<std::string, std::string> resources;
+  bool builtinsDone = false;
+};
+
+Registry& Reg() {
+  static Registry registry;
+  return registry;
+}
+
+void RegisterBuiltins();
+
+void EnsureBuiltins() {
+  Registry& r = Reg();
+  if (r.builtinsDone) return;
+  r.builtinsDone = true;
+  RegisterBuiltins();
+  vcl_internal::RegisterDbDesignClasses();
+}
+
+const TDesignClass* FindClass(const std::string& name, std::string* registeredName = nullptr) {
+  Registry& r = Reg();
+  auto it = r.classes.find(name);
+  if (it == r.classes.end())
+    it = std::find_if(r.classes.begin(), r.classes.end(),
+                      [&](const auto& kv) { return CompareText(kv.first, name) == 0; });
+  if (it == r.classes.end()) return nullptr;
+  if (registeredName) *registeredName = it->first;
+  return &it->second;
+}
+
+const TPropertySetter* FindProperty(const TDesignClass& cls, const std::string& name) {
+  auto it = cls.properties.find(name);
+  if (it == cls.properties.end())
+    it = std::find_if(cls.properties.begin(), cls.properties.end(),
+                      [&](const auto& kv) { return CompareText(kv.first, name) == 0; });
+  return it == cls.properties.end() ? nullptr : &it->second;
+}
+
+std::string KindName(const TDesignValue& v) {
+  switch (v.kind) {
+    case TDesignValue::String: return "a string";
+    case TDesignValue::Integer: return "an integer";
+    case TDesignValue::Boolean: return "true or false";
+    case TDesignValue::Identifier: return "the name '" + v.text + "'";
+    case TDesignValue::List: return "a list";
+  }
+  return "a value";
+}
+
+[[noreturn]] void WrongKind(const std::string& expected, const TDesignValue& v) {
+  throw EDesignError(expected + " is expected, not " + KindName(v));
+}
+
+// ---- reading the text ----
+
+struct PropertyLine {
+  std::string name;
+  TDesignValue value;
+  int line = 0;
+};
+
+struct Block {
+  std::string name;
+  std::string className;
+  int line = 0;
+  std::vector<PropertyLine> properties;
+};
+
+class Parser {
+ public:
+  Parser(const std::string& text, const std::string& resource) : resource_(resource) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines_.push_back(line);
+      start = end + 1;
+    }
+  }
+
+  std::vector<Block> Parse() {
+    std::vector<Block> blocks;
+    for (li_ = 0; li_ < lines_.size(); ++li_) {
+      col_ = 0;
+      SkipSpaces();
+      if (AtEnd() || Peek() == '#') continue;
+      if (col_ == 0) {
+        blocks.push_back(ParseHeader());
+      } else {
+        if (blocks.empty()) Fail("a property line before the first \"Name: Class\" line");
+        blocks.back().properties.push_back(ParseProperty());
+      }
+    }
+    return blocks;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw EDesignError(resource_ + ", line " + std::to_string(li_ + 1) + ": " + what);
+  }
+  const std::string& Line() const { return lines_[li_]; }
+  bool AtEnd() const { return col_ >= Line().size(); }
+  char Peek() const { return Line()[col_]; }
+  void SkipSpaces() {
+    while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) ++col_;
+  }
+  static bool IdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+  static bool IdentChar(char c) { return IdentStart(c) || (c >= '0' && c <= '9'); }
+  std::string Identifier(bool dotted) {
+    std::size_t start = col_;
+    if (AtEnd() || !IdentStart(Peek())) return "";
+    while (!AtEnd() && (IdentChar(Peek()) || (dotted && Peek() == '.' && col_ + 1 < Line().size() &&
+                                              IdentStart(Line()[col_ + 1]))))
+      ++col_;
+    return Line().substr(start, col_ - start);
+  }
+
+  Block ParseHeader() {
+    Block b;
+    b.line = static_cast<int>(li_ + 1);
+    b.name = Identifier(false);
+    SkipSpaces();
+    if (b.name.empty() || AtEnd() || Peek() != ':')
+      Fail("expected \"Name: Class\" at the start of a block");
+    ++col_;
+    SkipSpaces();
+    b.className = Identifier(false);
+    SkipSpaces();
+    if (b.className.empty() || !AtEnd()) Fail("expected \"Name: Class\" at the start of a block");
+    return b;
+  }
+
+  PropertyLine ParseProperty() {
+    PropertyLine p;
+    p.line = static_cast<int>(li_ + 1);
+    p.name = Identifier(true);
+    if (p.name.empty()) Fail("expected \"Property = value\"");
+    SkipSpaces();
+    if (AtEnd() || Peek() != '=') Fail("expected \"=\" after '" + p.name + "'");
+    ++col_;
+    SkipSpaces();
+    if (AtEnd()) Fail("no value for '" + p.name + "'");
+    std::vector<TDesignValue> items;
+    bool list = false;
+    for (;;) {
+      items.push_back(ParseItem());
+      SkipSpaces();
+      if (AtEnd()) break;
+      if (Peek() != ',') Fail(std::string("unexpected '") + Peek() + "' after a value");
+      list = true;
+      ++col_;
+      SkipSpaces();
+      // A list continues on the next line after a trailing comma.
+      while (AtEnd()) {
+        if (li_ + 1 >= lines_.size()) Fail("the list ends with a comma");
+        ++li_;
+        col_ = 0;
+        SkipSpaces();
+      }
+    }
+    if (!list) {
+      p.value = items.front();
+    } else {
+      p.value.kind = TDesignValue::List;
+      p.value.items = std::move(items);
+      p.value.line = p.line;
+    }
+    return p;
+  }
+
+  TDesignValue ParseItem() {
+    TDesignValue v;
+    v.line = static_cast<int>(li_ + 1);
+    char c = Peek();
+    if (c == '"') {
+      ++col_;
+      v.kind = TDesignValue::String;
+      for (;;) {
+        if (AtEnd()) Fail("a string without its closing quote");
+        char ch = Line()[col_++];
+        if (ch == '"') break;
+        if (ch == '\\') {
+          if (AtEnd()) Fail("a string without its closing quote");
+          char e = Line()[col_++];
+          switch (e) {
+            case '"': v.text += '"'; break;
+            case '\\': v.text += '\\'; break;
+            case 'n': v.text += '\n'; break;
+            case 't': v.text += '\t'; break;
+            default: Fail(std::string("unknown escape '\\") + e + "' in a string");
+          }
+        } else {
+          v.text += ch;
+        }
+      }
+      return v;
+    }
+    if (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
+      v.kind = TDesignValue::Integer;
+      bool negative = c == '-';
+      if (c == '-' || c == '+') ++col_;
+      if (AtEnd() || Peek() < '0' || Peek() > '9') Fail("a sign without digits");
+      std::int64_t n = 0;
+      while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
+        int d = Peek() - '0';
+        if (n > (std::numeric_limits<std::int64_t>::max() - d) / 10) Fail("a number out of range");
+        n = n * 10 + d;
+        ++col_;
+      }
+      if (!AtEnd() && IdentChar(Peek())) Fail("a malformed number");
+      v.number = negative ? -n : n;
+      return v;
+    }
+    if (IdentStart(c)) {
+      std::string id = Identifier(true);
+      if (CompareText(id, "true") == 0 || CompareText(id, "false") == 0) {
+        v.kind = TDesignValue::Boolean;
+        v.flag = CompareText(id, "true") == 0;
+      } else {
+        v.kind = TDesignValue::Identifier;
+        v.text = id;
+      }
+      return v;
+    }
+    Fail(std::string("unexpected '") + c + "' where a value should be");
+  }
+
+  std::string resource_;
+  std::vector<std::string> lines_;
+  std::size_t li_ = 0;
+  std::size_t col_ = 0;
+};
+
+// ---- building the form ----
+
+class Loader : public TDesignContext {
+ public:
+  Loader(TForm& form, const std::string& resource) : form_(form), resource_(resource) {}
+
+  TForm& Form() override { return form_; }
+
+  std::function<void(TObject*)> Handler(const TDesignValue& v) override {
+    if (v.kind != TDesignValue::Identifier) WrongKind("a handler name", v);
+    TNotifyEvent handler = form_.FindHandler(v.text);
+    if (!handler) throw EDesignError("unknown handler '" + v.text + "'");
+    return handler;
+  }
+
+  void ResolveComponent(const TDesignValue& v, std::function<void(TComponent*)> assign) override {
+    if (v.kind != TDesignValue::Identifier) WrongKind("a component name", v);
+    pending_.push_back({v.text, v.line, current_, std::move(assign)});
+  }
+
+  void Load(const std::string& text) {
+    std::vector<Block> blocks = Parser(text, resource_).Parse();
+    if (blocks.empty()) throw EDesignError(resource_ + ": the design has no form block");
+
+    const Block& first = blocks.front();
+    if (CompareText(first.className, form_.ClassName()) != 0)
+      Fail(first.line, "the first block must be the form, of class " + form_.ClassName() +
+                           ", not '" + first.className + "'");
+    CheckName(first);
+    form_.SetName(first.name);
+    const TDesignClass* formClass = FindClass("TForm");
+    Apply(form_, *formClass, "TForm", first);
+
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+      const Block& b = blocks[i];
+      std::string className;
+      const TDesignClass* cls = FindClass(b.className, &className);
+      if (!cls) Fail(b.line, "unknown class '" + b.className + "'");
+      if (!cls->create) Fail(b.line, "class " + className + " cannot be placed on a form");
+      CheckName(b);
+      if (CompareText(b.name, form_.Name()) == 0 || form_.FindComponent(b.name))
+        Fail(b.line, "duplicate component name '" + b.name + "'");
+      TComponent* c = nullptr;
+      try {
+        c = cls->create(&form_);
+      } catch (const std::exception& e) {
+        Fail(b.line, "cannot create " + className + ": " + e.what());
+      }
+      if (!c) Fail(b.line, "cannot create " + className);
+      c->SetName(b.name);
+      if (auto* control = dynamic_cast<TControl*>(c)) control->SetParent(&form_);
+      Apply(*c, *cls, className, b);
+    }
+
+    for (const Reference& ref : pending_) {
+      TComponent* target = CompareText(ref.name, form_.Name()) == 0
+                               ? static_cast<TComponent*>(&form_)
+                               : form_.FindComponent(ref.name);
+      if (!target) Fail(ref.line, "unknown component '" + ref.name + "'");
+      try {
+        ref.assign(target);
+      } catch (const std::exception& e) {
+        Fail(ref.line, ref.property + ": " + e.what());
+      }
+    }
+  }
+
+ private:
+  struct Reference {
+    std::string name;
+    int line;
+    std::string property;
+    std::function<void(TComponent*)> assign;
+  };
+
+  [[noreturn]] void Fail(int line, const std::string& what) const {
+    throw EDesignError(resource_ + ", line " + std::to_string(line) + ": " + what);
+  }
+
+  void CheckName(const Block& b) const {
+    if (CharCount(b.name) > 63) Fail(b.line, "the name '" + b.name + "' is longer than 63 characters");
+  }
+
+  void Apply(TComponent& c, const TDesignClass& cls, const std::string& className, const Block& b) {
+    for (const PropertyLine& p : b.properties) {
+      const TPropertySetter* setter = FindProperty(cls, p.name);
+      if (!setter) Fail(p.line, "unknown property '" + p.name + "' of " + className);
+      current_ = "'" + p.name + "' of " + className;
+      try {
+        (*setter)(c, p.value, *this);
+      } catch (const std::exception& e) {
+        Fail(p.line, current_ + ": " + e.what());
+      }
+    }
+  }
+
+  TForm& form_;
+  std::string resource_;
+  std::string current_;
+  std::vector<Reference> pending_;
+};
+
+// ---- the library's own classes ----
+
+template <class T>
+T& As(TComponent& c) {
+  auto* t = dynamic_cast<T*>(&c);
+  if (!t) throw EDesignError("the component is a " + c.ClassName());
+  return *t;
+}
+
+template <class T>
+TPropertySetter IntegerSetter(void (T::*set)(int)) {
+  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignInteger(v)); };
+}
+
+template <class T>
+TPropertySetter BooleanSetter(void (T::*set)(bool)) {
+  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignBoolean(v)); };
+}
+
+template <class T>
+TPropertySetter StringSetter(void (T::*set)(const std::string&)) {
+  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignString(v)); };
+}
+
+template <class T>
+TPropertySetter HandlerSetter(TNotifyEvent T::*event) {
+  return [event](TComponent& c, const TDesignValue& v, TDesignContext& ctx) {
+    As<T>(c).*event = ctx.Handler(v);
+  };
+}
+
+template <class T>
+std::function<TComponent*(TComponent*)> Factory() {
+  return [](TComponent* owner) -> TComponent* { return new T(owner); };
+}
+
+void RegisterBuiltins() {
+  TDesignClass control;
+  control.properties["Bounds"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    if (v.kind != TDesignValue::List || v.items.size() != 4) WrongKind("left, top, width, height", v);
+    As<TControl>(c).SetBounds(DesignInteger(v.items[0]), DesignInteger(v.items[1]),
+                              DesignInteger(v.items[2]), DesignInteger(v.items[3]));
+  };
+  control.properties["Left"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TControl& t = As<TControl>(c);
+    t.SetBounds(DesignInteger(v), t.Top(), t.Width(), t.Height());
+  };
+  control.properties["Top"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TControl& t = As<TControl>(c);
+    t.SetBounds(t.Left(), DesignInteger(v), t.Width(), t.Height());
+  };
+  control.properties["Width"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TControl& t = As<TControl>(c);
+    t.SetBounds(t.Left(), t.Top(), DesignInteger(v), t.Height());
+  };
+  control.properties["Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TControl& t = As<TControl>(c);
+    t.SetBounds(t.Left(), t.Top(), t.Width(), DesignInteger(v));
+  };
+  control.properties["Enabled"] = BooleanSetter(&TControl::SetEnabled);
+  control.properties["Visible"] = BooleanSetter(&TControl::SetVisible);
+  control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);
+  control.properties["TabOrder"] = IntegerSetter(&TControl::SetTabOrder);
+  control.properties["Ctl3D"] = BooleanSetter(&TControl::SetCtl3D);
+  RegisterDesignClass("TControl", control);
+
+  TDesignClass edit;
+  edit.create = Factory<TEdit>();
+  edit.properties["Text"] = StringSetter(&TEdit::SetText);
+  RegisterDesignClass("TEdit", edit, "TControl");
+
+  TDesignClass memo;
+  memo.create = Factory<TMemo>();
+  memo.properties["Lines"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TStrings& lines = As<TMemo>(c).Lines();
+    lines.Clear();
+    for (const std::string& s : DesignStrings(v)) lines.Add(s);
+  };
+  RegisterDesignClass("TMemo", memo, "TControl");
+
+  TDesignClass list;
+  list.create = Factory<TListBox>();
+  list.properties["Items"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TStrings& items = As<TListBox>(c).Items();
+    items.Clear();
+    for (const std::string& s : DesignStrings(v)) items.Add(s);
+  };
+  list.properties["ItemHeight"] = IntegerSetter(&TListBox::SetItemHeight);
+  list.properties["Sorted"] = [](TComponent&, const TDesignValue& v, TDesignContext&) {
+    if (DesignBoolean(v)) throw EDesignError("sorted list boxes are not supported");
+  };
+  list.properties["OnClick"] = HandlerSetter(&TListBox::OnClick);
+  RegisterDesignClass("TListBox", list, "TControl");
+
+  TDesignClass button;
+  button.create = Factory<TButton>();
+  button.properties["Caption"] = StringSetter(&TButton::SetCaption);
+  button.properties["OnClick"] = HandlerSetter(&TButton::OnClick);
+  RegisterDesignClass("TButton", button, "TControl");
+
+  TDesignClass label;
+  label.create = Factory<TLabel>();
+  label.properties["Caption"] = StringSetter(&TLabel::SetCaption);
+  RegisterDesignClass("TLabel", label, "TControl");
+
+  TDesignClass form;  // no factory: forms are made by their own code
+  form.properties["Caption"] = StringSetter(&TForm::SetCaption);
+  form.properties["Font.Name"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(DesignString(v), f.FontHeight());
+  };
+  form.properties["Font.Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(f.FontName(), DesignInteger(v));
+  };
+  form.properties["OnCreate"] = HandlerSetter(&TForm::OnCreate);
+  RegisterDesignClass("TForm", form, "TControl");
+}
+
+}  // namespace
+
+const std::string& DesignString(const TDesignValue& v) {
+  if (v.kind != TDesignValue::String) WrongKind("a string", v);
+  return v.text;
+}
+
+int DesignInteger(const TDesignValue& v) {
+  if (v.kind != TDesignValue::Integer) WrongKind("an integer", v);
+  if (v.number < std::numeric_limits<int>::min() || v.number > std::numeric_limits<int>::max())
+    throw EDesignError("the number " + std::to_string(v.number) + " is out of range");
+  return static_cast<int>(v.number);
+}
+
+bool DesignBoolean(const TDesignValue& v) {
+  if (v.kind != TDesignValue::Boolean) WrongKind("true or false", v);
+  return v.flag;
+}
+
+std::vector<std::string> DesignStrings(const TDesignValue& v) {
+  if (v.kind == TDesignValue::String) return {v.text};
+  if (v.kind != TDesignValue::List) WrongKind("a string or a list of strings", v);
+  std::vector<std::string> out;
+  for (const TDesignValue& item : v.items) out.push_back(DesignString(item));
+  return out;
+}
+
+void RegisterDesignClass(const std::string& name, TDesignClass cls, const std::string& base) {
+  EnsureBuiltins();
+  if (!base.empty()) {
+    const TDesignClass* b = FindClass(base);
+    if (!b) throw EDesignError("cannot register " + name + ": unknown base class '" + base + "'");
+    for (const auto& [prop, setter] : b->properties) cls.properties.emplace(prop, setter);
+  }
+  Reg().classes[name] = std::move(cls);
+}
+
+void RegisterDesignResource(const std::string& name, const std::string& text) {
+  Reg().resources[name] = text;
+}
+
+namespace {
+
+// Resource names are plain relative names below ":/forms".
+bool PlainResourceName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  return name.find("..") == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+std::string DesignResourceText(const std::string& name) {
+  Registry& r = Reg();
+  auto it = r.resources.find(name);
+  if (it != r.resources.end()) return it->second;
+  if (PlainResourceName(name)) {
+    QFile file(QStringLiteral(":/forms/") + QString::fromStdString(name));
+    if (file.open(QIODevice::ReadOnly)) return file.readAll().toStdString();
+  }
+  throw EDesignError("no design resource named '" + name + "'");
+}
+
+std::vector<std::string> DesignResourceNames() {
+  std::set<std::string> names;
+  for (const auto& [name, text] : Reg().resources) names.insert(name);
+  const QString root = QStringLiteral(":/forms/");
+  QDirIterator it(QStringLiteral(":/forms"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QString path = it.next();
+    if (path.startsWith(root)) names.insert(path.mid(root.size()).toStdString());
+  }
+  return {names.begin(), names.end()};
+}
+
+void vcl_internal::LoadDesign(TForm& form, const std::string& text, const std::string& resourceName) {
+  EnsureBuiltins();
+  Loader(form, resourceName).Load(text);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The widget behind a control. Only the library's own .cpp files include
+// this header; the public headers never see Qt.
+
+#include <QPointer>
+#include <QWidget>
+
+class TControl;
+
+namespace vcl_internal {
+
+// Screen pixels per design pixel: the screen's logical resolution over the
+// 120 pixels per inch that designs are drawn at.
+double DesignScale();
+int ToScreen(int designPixels);
+
+struct ControlImpl {
+  explicit ControlImpl(QWidget* w) : widget(w) {}
+  virtual ~ControlImpl();
+  ControlImpl(const ControlImpl&) = delete;
+  ControlImpl& operator=(const ControlImpl&) = delete;
+
+  // Draws the control flat (false) or three-dimensional (true).
+  virtual void ApplyCtl3D(bool ctl3D) { (void)ctl3D; }
+  // Focus policy for a tab stop; a control that is no tab stop still takes
+  // the focus by click.
+  virtual Qt::FocusPolicy TabStopPolicy() const { return Qt::StrongFocus; }
+  virtual Qt::FocusPolicy NonTabStopPolicy() const { return Qt::ClickFocus; }
+  Qt::FocusPolicy FocusPolicy() const { return tabStop ? TabStopPolicy() : NonTabStopPolicy(); }
+  void ApplyGeometry();
+
+  QPointer<QWidget> widget;
+  TControl* control = nullptr;
+  // Design places (pixels at 120 per inch); the widget has them scaled.
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = true;
+  bool tabStop = true;
+  int tabOrder = -1;
+  bool ctl3D = true;
+};
+
+// Marks w as the widget of control c.
+void SetControlProperty(QWidget* w, TControl* c);
+// The control whose widget is w or contains w, or nullptr.
+TControl* ControlOf(QWidget* w);
+
+// Chains the tab order of the controls whose parent is `container`:
+// ascending TabOrder, component order among equals.
+void ApplyTabOrder(TControl& container);
+
+}  // namespace vcl_internal
