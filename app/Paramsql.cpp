@@ -1,0 +1,99 @@
+#include "Paramsql.h"
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(TComponent* owner) : TDynSQLClass(owner, "Paramsql.form") {
+  BindComponent(Label1, "Label1");
+  BindComponent(Label2, "Label2");
+  BindComponent(Label3, "Label3");
+  BindComponent(Edit1, "Edit1");
+  BindComponent(Delete, "Delete");
+  BindComponent(Edit2, "Edit2");
+  BindComponent(Edit3, "Edit3");
+  BindComponent(NewCancel, "NewCancel");
+  BindComponent(AddUpdate, "AddUpdate");
+  BindComponent(ListBox1, "ListBox1");
+  BindComponent(DataSource1, "DataSource1");
+  BindComponent(FillListBox, "FillListBox");
+  BindComponent(FillListBoxSEQNUM, "FillListBoxSEQNUM");
+  BindComponent(FillListBoxCODE, "FillListBoxCODE");
+  BindComponent(FillListBoxDESCRIPTION, "FillListBoxDESCRIPTION");
+  BindComponent(Query1, "Query1");
+  BindComponent(Database1, "Database1");
+
+  RegisterHandler("FormCreate", &TForm2::FormCreate);
+  RegisterHandler("DeleteClick", &TForm2::DeleteClick);
+  RegisterHandler("NewCancelClick", &TForm2::NewCancelClick);
+  RegisterHandler("AddUpdateClick", &TForm2::AddUpdateClick);
+  RegisterHandler("ListBox1Click", &TForm2::ListBox1Click);
+  RegisterHandler("FillListBoxAfterOpen", &TForm2::FillListBoxAfterOpen);
+}
+
+void TForm2::FormCreate(TObject* Sender) {
+  SetBuildMode("ParmBuild");
+  // Turns the design-time texts into descriptors and empties the controls.
+  InitDynSQL(Sender);
+  FillListBox->SetActive(true);
+  FillListBox->Close();
+  FillListBox->Open();
+}
+
+void TForm2::FillListBoxAfterOpen(TObject*) {
+  TStrings& items = ListBox1->Items();
+  items.Clear();
+  FillListBox->First();
+  while (!FillListBox->Eof()) {
+    items.Add(FillListBox->Fields(2).AsString());
+    FillListBox->Next();
+  }
+  ListBox1->SetItemIndex(0);
+  ListBox1Click(this);
+}
+
+void TForm2::ListBox1Click(TObject*) {
+  const int position = ListBox1->ItemIndex();
+  ClearControls("Clear");
+  // Item n of the list stands for row n of the list query.
+  FillListBox->First();
+  FillListBox->MoveBy(position);
+  Edit1->SetText(FillListBox->Fields(0).AsString());
+  Edit2->SetText(FillListBox->Fields(1).AsString());
+  Edit3->SetText(FillListBox->Fields(2).AsString());
+}
+
+void TForm2::NewCancelClick(TObject* Sender) {
+  ToggleNewCancel(Sender);
+  if (NewCancel->Caption() == "Canc&el") {
+    ListBox1->SetEnabled(false);
+    Edit2->SetFocus();
+  } else {
+    FillListBox->Close();
+    FillListBox->Open();
+    ListBox1->SetEnabled(true);
+    ListBox1Click(this);
+    ListBox1->SetFocus();
+  }
+}
+
+void TForm2::AddUpdateClick(TObject* Sender) {
+  // A statement that failed or changed nothing leaves the typed row, the
+  // list and the mode as they are, so that the user can correct the row
+  // and press the button again.
+  if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
+  FillListBox->Close();
+  FillListBox->Open();
+  if (AddUpdate->Caption() == "&Update") {
+    ListBox1->SetFocus();
+  } else {
+    ClearControls("Clear");
+    Edit2->SetFocus();
+  }
+}
+
+void TForm2::DeleteClick(TObject* Sender) {
+  // As with AddUpdateClick: a failed delete keeps the row in the boxes.
+  if (!ExecDelete(Sender)) return;
+  FillListBox->Close();
+  FillListBox->Open();
+  ListBox1->SetFocus();
+}

@@ -1,0 +1,160 @@
+#include "Vornik.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* owner) : TDynSQLClass(owner, "Vornik.form") {
+  BindComponent(Label1, "Label1");
+  BindComponent(Label2, "Label2");
+  BindComponent(Label3, "Label3");
+  BindComponent(Edit1, "Edit1");
+  BindComponent(Delete, "Delete");
+  BindComponent(Edit2, "Edit2");
+  BindComponent(Edit3, "Edit3");
+  BindComponent(NewCancel, "NewCancel");
+  BindComponent(AddUpdate, "AddUpdate");
+  BindComponent(ListBox1, "ListBox1");
+  BindComponent(Database1, "Database1");
+  BindComponent(Query1, "Query1");
+  BindComponent(FillListBox, "FillListBox");
+  BindComponent(FillListBoxSEQNUM, "FillListBoxSEQNUM");
+  BindComponent(FillListBoxCODE, "FillListBoxCODE");
+  BindComponent(FillListBoxDESCRIPTION, "FillListBoxDESCRIPTION");
+  BindComponent(DataSource1, "DataSource1");
+
+  RegisterHandler("FormCreate", &TForm1::FormCreate);
+  RegisterHandler("DeleteClick", &TForm1::DeleteClick);
+  RegisterHandler("NewCancelClick", &TForm1::NewCancelClick);
+  RegisterHandler("AddUpdateClick", &TForm1::AddUpdateClick);
+  RegisterHandler("ListBox1Click", &TForm1::ListBox1Click);
+  RegisterHandler("FillListBoxAfterOpen", &TForm1::FillListBoxAfterOpen);
+}
+
+void TForm1::FormCreate(TObject* Sender) {
+  SetBuildMode("DynBuild");
+  AddDescriptorProc(QueryUpdateProc, "");
+  AddDescriptorProc(QueryInsertProc, "");
+  AddDescriptorProc(QueryDeleteProc, "");
+  AddDescriptorProc(SeqNumProc, "");
+  AddDescriptorProc(CodeProc, "");
+  AddDescriptorProc(DescriptionProc, "");
+  InitDynSQL(Sender);
+  // The list query opened while the form loaded, before the build mode was
+  // set; reopening it makes the first fetch of the descriptors.
+  FillListBox->Close();
+  FillListBox->Open();
+  Form1->Show();
+}
+
+void TForm1::FetchLocal() {
+  if (GetBuildMode() == "DynBuild") {
+    CallReason = "CalledLocal";
+    FetchDynDescriptors("Insert");
+    CallReason = "";
+  }
+}
+
+void TForm1::FillListBoxAfterOpen(TObject*) {
+  TStrings& items = ListBox1->Items();
+  items.Clear();
+  FillListBox->First();
+  while (!FillListBox->Eof()) {
+    items.Add(FillListBox->Fields(2).AsString());
+    FillListBox->Next();
+  }
+  ListBox1->SetItemIndex(0);
+  ListBox1Click(this);
+}
+
+void TForm1::ListBox1Click(TObject*) {
+  const int position = ListBox1->ItemIndex();
+  FetchLocal();
+  ClearControls("Clear");
+  FillListBox->First();
+  FillListBox->MoveBy(position);
+  Edit1->SetText(FillListBox->Fields(0).AsString());
+  Edit2->SetText(FillListBox->Fields(1).AsString());
+  Edit3->SetText(FillListBox->Fields(2).AsString());
+}
+
+void TForm1::NewCancelClick(TObject* Sender) {
+  ToggleNewCancel(Sender);
+  if (NewCancel->Caption() == "Canc&el") {
+    ListBox1->SetEnabled(false);
+    Edit2->SetFocus();
+  } else {
+    FillListBox->Close();
+    FillListBox->Open();
+    ListBox1->SetEnabled(true);
+    ListBox1Click(this);
+    ListBox1->SetFocus();
+  }
+}
+
+void TForm1::AddUpdateClick(TObject* Sender) {
+  // A statement that failed or changed nothing leaves the typed row, the
+  // list and the mode as they are, so that the user can correct the row
+  // and press the button again.
+  if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
+  FillListBox->Close();
+  FillListBox->Open();
+  if (AddUpdate->Caption() == "&Update") {
+    ListBox1->SetFocus();
+  } else {
+    FetchLocal();
+    ClearControls("Clear");
+    Edit2->SetFocus();
+  }
+}
+
+void TForm1::DeleteClick(TObject* Sender) {
+  if (!ExecDelete(Sender)) return;
+  FillListBox->Close();
+  FillListBox->Open();
+  ListBox1->SetFocus();
+}
+
+// ---- the callbacks ----
+//
+// A callback receives no form, so SeqNumProc and DescriptionProc read their
+// edit boxes through Form1; CodeProc leaves its value to the fetch, which
+// reads Edit2 of the form that fetches.
+
+void QueryUpdateProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->Option = "Update";
+  Descriptor->ControlName = "Query1";
+}
+
+void QueryInsertProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->Option = "Insert";
+  Descriptor->ControlName = "Query1";
+}
+
+void QueryDeleteProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->Option = "Delete";
+  Descriptor->ControlName = "Query1";
+}
+
+void SeqNumProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->TableName = "Table1";
+  Descriptor->ColumnName = "SEQNUM";
+  Descriptor->Option = "MaxPlusOne";
+  Descriptor->ControlName = "Edit1";
+  Descriptor->DataType = "N";
+  Descriptor->KeyFlag = "P";
+  Descriptor->Value = Form1->Edit1->Text();
+}
+
+void CodeProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->TableName = "Table1";
+  Descriptor->ColumnName = "CODE";
+  Descriptor->ControlName = "Edit2";
+  Descriptor->DataType = "T";
+}
+
+void DescriptionProc(TDynDescriptor*& Descriptor, String255) {
+  Descriptor->TableName = "Table1";
+  Descriptor->ColumnName = "DESCRIPTION";
+  Descriptor->ControlName = "Edit3";
+  Descriptor->DataType = "T";
+  Descriptor->Value = Form1->Edit3->Text();
+}
