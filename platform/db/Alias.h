@@ -18,6 +18,7 @@
 // user's config folder ($XDG_CONFIG_HOME/vornik, by default ~/.config/vornik).
 
 #include <string>
+#include <vector>
 
 struct TAliasParams {
   std::string name;
@@ -40,6 +41,10 @@ std::string DataFolderPath();
 // `script` (SQL statements separated by ";" at line ends) the first time it
 // is needed.
 void RegisterDefaultDatabase(const std::string& alias, const std::string& script);
+
+// The statements of a script: the text up to each line that ends in ";"
+// (the ";" dropped); lines that hold only a "--" comment are left out.
+std::vector<std::string> SplitSqlScript(const std::string& script);
 
 // Resolves an alias; raises EDatabaseError naming the alias and the cause
 // (unknown alias, unreadable file, missing database file).

@@ -12,6 +12,7 @@
 namespace vcl_internal {
 struct DatabaseImpl;
 struct DataSetImpl;
+struct BindValue;
 }  // namespace vcl_internal
 
 // One connection to the database that an alias names. Every TDatabase opens
@@ -37,6 +38,8 @@ class TDatabase : public TComponent {
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
+  // What a design's "Connected" sets: true connects in the loaded step.
+  void SetConnectedOnLoad(bool connected);
   void Loaded() override;
 
   // The TDatabase with that database name (ASCII case ignored), or nullptr.
@@ -124,6 +127,8 @@ class TDataSet : public TComponent {
   bool Active() const { return active_; }
   // While a design is loading, SetActive(true) is kept until the loaded step.
   void SetActive(bool active);
+  // What a design's "Active" sets: true opens in the loaded step.
+  void SetActiveOnLoad(bool active);
   void Open();
   void Close();
   void Loaded() override;
@@ -204,6 +209,7 @@ class TQuery : public TDataSet {
 
  private:
   class Lines;
+  std::vector<vcl_internal::BindValue> BindValues() const;
   std::string databaseName_;
   std::unique_ptr<TStrings> sql_;
   std::vector<TParam> params_;

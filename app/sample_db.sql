@@ -1,0 +1,19 @@
+-- The sample database: Table1 and a few rows. One script for SQLite and
+-- PostgreSQL. Statements end with ";" at the end of a line.
+--
+-- SEQNUM is declared INT, not INTEGER: on SQLite "INTEGER PRIMARY KEY"
+-- would make it the row id, which turns an inserted NULL into a fresh key.
+-- The CHECKs make SQLite enforce what PostgreSQL's types already do: a
+-- whole number in the signed 32-bit range, and text lengths in characters.
+CREATE TABLE Table1 (
+  SEQNUM INT NOT NULL PRIMARY KEY
+    CHECK (SEQNUM BETWEEN -2147483648 AND 2147483647 AND SEQNUM = CAST(SEQNUM AS INTEGER)),
+  CODE VARCHAR(20) CHECK (length(CODE) <= 20),
+  DESCRIPTION VARCHAR(50) CHECK (length(DESCRIPTION) <= 50)
+);
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (4, 'NUT-04', 'Nuts');
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (5, 'SPR-05', 'Springs');
+INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (6, 'CAB-06', 'Cables');

@@ -1,0 +1,633 @@
+// The database components against real databases: every case runs on
+// SQLite and on the throwaway PostgreSQL server, except where it is about
+// one engine only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Alias.h"
+#include "platform/db/Db.h"
+#include "tests/db/TestDatabases.h"
+
+using vornik_test::Engine;
+using vornik_test::TestDatabase;
+
+namespace {
+
+const char* const kList = "select * from Table1 order by Description";
+
+// The sample rows in list order (by description).
+const std::vector<std::vector<std::string>> kSampleByDescription = {
+    {"3", "BOL-03", "Bolts"},   {"6", "CAB-06", "Cables"},  {"2", "GAD-02", "Gadgets"},
+    {"4", "NUT-04", "Nuts"},    {"5", "SPR-05", "Springs"}, {"1", "WID-01", "Widgets"},
+};
+
+// A connection and a query on it, as a form holds them.
+struct Connection {
+  explicit Connection(const std::string& databaseName, const std::string& alias = "TEST_DB")
+      : database(nullptr), query(nullptr) {
+    database.SetAliasName(alias);
+    database.SetDatabaseName(databaseName);
+    database.SetLoginPrompt(false);
+    query.SetName("Query1");
+    query.SetDatabaseName(databaseName);
+  }
+  TQuery& Sql(const std::string& text) {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(text);
+    return query;
+  }
+  TDatabase database;
+  TQuery query;
+};
+
+std::vector<std::string> CurrentRow(const TDataSet& ds) {
+  std::vector<std::string> row;
+  for (int i = 0; i < ds.FieldCount(); ++i) row.push_back(ds.Fields(i).AsString());
+  return row;
+}
+
+class DbTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    db_ = TestDatabase::Create(GetParam());
+    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+  }
+  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_P(DbTest, OpensAndWalksTheListInOrderWithFieldsByPosition) {
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  q.Open();
+  ASSERT_TRUE(q.Active());
+  ASSERT_EQ(q.FieldCount(), 3);
+  EXPECT_EQ(q.RecordCount(), 6);
+  // Dynamic fields take the result's column names, whatever their case.
+  EXPECT_EQ(UpperCase(q.Fields(0).FieldName()), "SEQNUM");
+  EXPECT_EQ(UpperCase(q.Fields(2).FieldName()), "DESCRIPTION");
+  EXPECT_THROW(q.Fields(3), EListError);
+  EXPECT_THROW(q.Fields(-1), EListError);
+
+  std::vector<std::vector<std::string>> rows;
+  for (q.First(); !q.Eof(); q.Next()) rows.push_back(CurrentRow(q));
+  EXPECT_EQ(rows, kSampleByDescription);
+  // Past the end the last row stays current.
+  EXPECT_EQ(q.Fields(2).AsString(), "Widgets");
+  EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+
+  q.Close();
+  EXPECT_FALSE(q.Active());
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(q.FieldCount(), 0);
+}
+
+TEST_P(DbTest, MoveByStopsAtTheFirstAndTheLastRow) {
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  q.Open();
+  q.First();
+  EXPECT_EQ(q.MoveBy(2), 2);
+  EXPECT_EQ(q.Fields(2).AsString(), "Gadgets");
+  EXPECT_FALSE(q.Eof());
+  EXPECT_EQ(q.MoveBy(3), 3);  // exactly onto the last row: not yet at the end
+  EXPECT_EQ(q.Fields(2).AsString(), "Widgets");
+  EXPECT_FALSE(q.Eof());
+  q.First();
+  EXPECT_EQ(q.MoveBy(999999), 5);
+  EXPECT_EQ(q.Fields(2).AsString(), "Widgets");
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(q.MoveBy(-999999), -5);
+  EXPECT_EQ(q.Fields(2).AsString(), "Bolts");
+  EXPECT_TRUE(q.Bof());
+  EXPECT_EQ(q.MoveBy(-1), 0);
+  EXPECT_EQ(q.RecNo(), 0);
+}
+
+TEST_P(DbTest, AnEmptyResultIsAtTheEndAndReadsEmpty) {
+  db_->Exec("delete from Table1");
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  q.Open();
+  q.First();
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(q.MoveBy(5), 0);
+  EXPECT_EQ(q.RecNo(), -1);
+  ASSERT_EQ(q.FieldCount(), 3);
+  EXPECT_EQ(q.Fields(2).AsString(), "");
+  EXPECT_TRUE(q.Fields(2).IsNull());
+}
+
+TEST_P(DbTest, MissingValuesReadAsEmptyTextAndNegativeIntegersInDecimal) {
+  db_->Exec("insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (-2147483648, NULL, 'Anvils')");
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  q.Open();
+  q.First();
+  EXPECT_EQ(CurrentRow(q), (std::vector<std::string>{"-2147483648", "", "Anvils"}));
+  EXPECT_TRUE(q.Fields(1).IsNull());
+  EXPECT_FALSE(q.Fields(0).IsNull());
+  EXPECT_EQ(q.Fields(0).AsInteger(), -2147483647 - 1);
+  EXPECT_EQ(q.Fields(1).AsInteger(), 0);
+  q.Next();
+  EXPECT_THROW(q.Fields(1).AsInteger(), EConvertError);  // "BOL-03"
+}
+
+TEST_P(DbTest, TextKeepsItsCharactersBothWays) {
+  const std::string text = "Größe \xE2\x82\xAC \xF0\x9F\x94\xA9 'x' \"y\"";  // umlauts, euro, emoji
+  Connection c("TEST");
+  c.Sql("insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (10, 'U', :D)").Prepare();
+  c.query.Params(0).SetAsString(text);
+  c.query.ExecSQL();
+  TQuery& q = c.Sql("select DESCRIPTION from Table1 where SEQNUM = 10");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), text);
+}
+
+TEST_P(DbTest, PersistentFieldsBindByNameAndKeepTheirOwnOrder) {
+  TComponent form(nullptr);
+  TDatabase database(&form);
+  database.SetAliasName("TEST_DB");
+  database.SetDatabaseName("TEST");
+  auto* q = new TQuery(&form);
+  q->SetName("FillListBox");
+  q->SetDatabaseName("test");  // database names ignore ASCII case
+  q->SQL().Add(kList);
+  // Their component order is the order of Fields, not the column order;
+  // the names ignore case, as PostgreSQL reports them in lower case.
+  auto* description = new TStringField(&form);
+  description->SetFieldName("Description");
+  description->SetSize(50);
+  auto* seqnum = new TIntegerField(&form);
+  seqnum->SetFieldName("SEQNUM");
+  // Attached in the other order: the component order still decides.
+  seqnum->SetDataSet(q);
+  description->SetDataSet(q);
+  q->Open();
+  ASSERT_EQ(q->FieldCount(), 2);
+  EXPECT_EQ(&q->Fields(0), description);
+  EXPECT_EQ(q->Fields(0).AsString(), "Bolts");
+  EXPECT_EQ(q->Fields(1).AsString(), "3");
+  EXPECT_EQ(q->FindField("seqnum"), seqnum);
+  EXPECT_EQ(description->Size(), 50);
+  q->Close();
+
+  // A field whose column the result lacks: the open fails, naming it.
+  auto* missing = new TStringField(&form);
+  missing->SetName("FillListBoxNOTE");
+  missing->SetFieldName("NOTE");
+  missing->SetDataSet(q);
+  try {
+    q->Open();
+    FAIL() << "opened without the column NOTE";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("FillListBoxNOTE"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("NOTE"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(q->Active());
+  delete missing;  // leaves the data set's fields
+  q->Open();
+  EXPECT_EQ(q->FieldCount(), 2);
+  delete description;
+  EXPECT_EQ(q->FieldCount(), 1);
+  EXPECT_EQ(q->Fields(0).AsString(), "3");
+}
+
+TEST_P(DbTest, AfterOpenRunsAfterEveryOpenAndItsErrorsLeaveOpen) {
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  std::vector<std::string> seen;
+  q.AfterOpen = [&](TObject* sender) {
+    ASSERT_EQ(sender, &q);
+    ASSERT_TRUE(q.Active());
+    seen.push_back(q.Fields(2).AsString());
+  };
+  q.Open();
+  q.Open();  // already open: no second open
+  q.Close();
+  q.SetActive(true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Bolts", "Bolts"}));
+
+  q.Close();
+  q.AfterOpen = [](TObject*) { throw EConvertError("from the handler"); };
+  EXPECT_THROW(q.Open(), EConvertError);
+}
+
+TEST_P(DbTest, PreparedParametersBindByPositionOutsideQuotedText) {
+  Connection c("TEST");
+  TQuery& q = c.Sql(
+      "insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (:Data1, ':NotA', :Data2 || ' at 10:30 \":x\"')");
+  q.Prepare();
+  ASSERT_EQ(q.ParamCount(), 2);
+  EXPECT_EQ(q.Params(0).Name(), "Data1");
+  EXPECT_EQ(q.Params(1).Name(), "Data2");
+  EXPECT_THROW(q.Params(2), EListError);
+  q.Params(0).SetAsInteger(7);
+  q.Params(1).SetAsString("Hinges");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  EXPECT_EQ(db_->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 where SEQNUM = 7"),
+            (std::vector<std::vector<std::string>>{{"7", ":NotA", "Hinges at 10:30 \":x\""}}));
+
+  // The same name twice is two parameters, in order of appearance.
+  TQuery& u = c.Sql("update Table1 set SEQNUM = :K where SEQNUM = :K2 or SEQNUM = :K");
+  u.Prepare();
+  ASSERT_EQ(u.ParamCount(), 3);
+  u.Params(0).SetAsInteger(8);
+  u.Params(1).SetAsInteger(7);
+  u.Params(2).SetAsInteger(-1);
+  u.ExecSQL();
+  EXPECT_EQ(u.RowsAffected(), 1);
+  EXPECT_EQ(db_->Rows("select count(*) from Table1 where SEQNUM = 8")[0][0], "1");
+
+  // Changing the text drops the prepared form and its parameters.
+  u.SQL().Add("-- more");
+  EXPECT_FALSE(u.Prepared());
+  EXPECT_EQ(u.ParamCount(), 0);
+}
+
+TEST_P(DbTest, UnpreparedTextRunsAsItStandsWithColonsInValues) {
+  Connection c("TEST");
+  TQuery& q = c.Sql("insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (9, 'a:b', 'at 10:30')");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  TQuery& u = c.Sql("update Table1 set CODE = 'X' where SEQNUM > 3");
+  u.ExecSQL();
+  EXPECT_EQ(u.RowsAffected(), 4);  // 4, 5, 6 and 9
+  EXPECT_EQ(db_->Rows("select CODE, DESCRIPTION from Table1 where SEQNUM = 9"),
+            (std::vector<std::vector<std::string>>{{"X", "at 10:30"}}));
+}
+
+TEST_P(DbTest, ParametersOfAnOpenedQuery) {
+  Connection c("TEST");
+  TQuery& q = c.Sql("select DESCRIPTION from Table1 where SEQNUM = :Key or CODE = :Code order by 1");
+  q.Prepare();
+  q.Params(0).SetAsInteger(2);
+  q.Params(1).SetAsString("NUT-04");
+  q.Open();
+  std::vector<std::string> got;
+  for (q.First(); !q.Eof(); q.Next()) got.push_back(q.Fields(0).AsString());
+  EXPECT_EQ(got, (std::vector<std::string>{"Gadgets", "Nuts"}));
+}
+
+// Statements that the database must refuse, with a part of its own message.
+struct Refusal {
+  const char* name;
+  const char* sql;
+  const char* sqliteText;    // nullptr: the case does not apply to SQLite
+  const char* postgresText;  // nullptr: the case does not apply to PostgreSQL
+};
+
+const Refusal kRefusals[] = {
+    {"code over 20 characters", "insert into Table1 values (20, '123456789012345678901', 'x')",
+     "CHECK constraint failed", "too long"},
+    {"description over 50 characters",
+     "insert into Table1 values (20, 'x', '123456789012345678901234567890123456789012345678901')",
+     "CHECK constraint failed", "too long"},
+    {"duplicate key", "insert into Table1 values (1, 'x', 'y')", "UNIQUE constraint failed", "duplicate key"},
+    {"missing key", "insert into Table1 (CODE, DESCRIPTION) values ('x', 'y')", "NOT NULL constraint failed",
+     "null value"},
+    {"explicit NULL key", "insert into Table1 values (NULL, 'x', 'y')", "NOT NULL constraint failed",
+     "null value"},
+    {"key above 32 bits", "insert into Table1 values (2147483648, 'x', 'y')", "CHECK constraint failed",
+     "out of range"},
+    {"key below 32 bits", "insert into Table1 values (-2147483649, 'x', 'y')", "CHECK constraint failed",
+     "out of range"},
+    {"text key", "insert into Table1 values ('abc', 'x', 'y')", "CHECK constraint failed", "invalid input"},
+    {"fractional key", "insert into Table1 values (1.5, 'x', 'y')", "CHECK constraint failed", nullptr},
+    {"syntax error", "insert into Table1 valuez (30, 'x', 'y')", "syntax error", "syntax error"},
+    {"unknown table", "insert into Table2 values (30, 'x', 'y')", "no such table", "does not exist"},
+};
+
+TEST_P(DbTest, RefusedStatementsRaiseTheDatabasesMessage) {
+  Connection c("TEST");
+  for (const Refusal& r : kRefusals) {
+    const char* expected = IsSqlite() ? r.sqliteText : r.postgresText;
+    if (!expected) continue;
+    SCOPED_TRACE(r.name);
+    TQuery& q = c.Sql(r.sql);
+    try {
+      q.ExecSQL();
+      ADD_FAILURE() << "accepted: " << r.sql;
+    } catch (const EDBEngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+  }
+  // Nothing of it reached the table.
+  EXPECT_EQ(db_->Rows("select count(*) from Table1")[0][0], "6");
+  // The limits themselves are accepted, counted in characters.
+  c.Sql("insert into Table1 values (2147483647, '\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9', '12345678901234567890123456789012345678901234567890')")
+      .ExecSQL();
+  EXPECT_EQ(db_->Rows("select count(*) from Table1")[0][0], "7");
+}
+
+TEST_P(DbTest, OpeningABadQueryRaisesAndLeavesItClosed) {
+  Connection c("TEST");
+  TQuery& q = c.Sql("select * from Nowhere");
+  EXPECT_THROW(q.Open(), EDBEngineError);
+  EXPECT_FALSE(q.Active());
+  TQuery& bad = c.Sql("selec * from Table1");
+  try {
+    bad.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("syntax error"), std::string::npos) << e.what();
+  }
+  // A query with no database component of that name.
+  TQuery stray(nullptr);
+  stray.SetName("Stray");
+  stray.SetDatabaseName("NOWHERE");
+  stray.SQL().Add(kList);
+  try {
+    stray.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("NOWHERE"), std::string::npos) << e.what();
+  }
+}
+
+TEST_P(DbTest, AnOpenQueryDoesNotKeepAnotherConnectionFromWriting) {
+  Connection list("TEST");
+  Connection other("TEST2");
+  other.database.Open();
+  TQuery& q = list.Sql(kList);
+  q.Open();
+  q.First();
+  q.Next();
+  // With the list open on one connection, the other writes at once (a
+  // held lock would make this wait out the busy timeout and then fail).
+  other.Sql("insert into Table1 values (40, 'NEW', 'Axles')").ExecSQL();
+  other.Sql("delete from Table1 where SEQNUM = 3").ExecSQL();
+  EXPECT_EQ(other.query.RowsAffected(), 1);
+  // The open list keeps what it read until it is opened again.
+  EXPECT_EQ(q.RecordCount(), 6);
+  EXPECT_EQ(q.Fields(2).AsString(), "Cables");
+  q.Close();
+  q.Open();
+  EXPECT_EQ(q.Fields(2).AsString(), "Axles");
+  EXPECT_EQ(q.RecordCount(), 6);
+}
+
+TEST_P(DbTest, TheQueryConnectsItsDatabaseWhenNeeded) {
+  Connection c("TEST");
+  EXPECT_FALSE(c.database.Connected());
+  c.Sql(kList).Open();
+  EXPECT_TRUE(c.database.Connected());
+  c.database.Close();
+  EXPECT_FALSE(c.database.Connected());
+  // The rows were copied out: the open query still reads them.
+  EXPECT_EQ(c.query.Fields(2).AsString(), "Bolts");
+  EXPECT_EQ(TDatabase::Find("test"), &c.database);
+  EXPECT_EQ(TDatabase::Find("TEST3"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest, vornik_test::AllEngines(), vornik_test::EngineName);
+
+// ---------------------------------------------------------------------------
+// Aliases and the default database (no server involved)
+
+class AliasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vornik-alias-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    folder_ = pattern;
+    oldData_ = Env("XDG_DATA_HOME");
+    oldConfig_ = Env("XDG_CONFIG_HOME");
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    unsetenv("VORNIK_ALIASES");
+  }
+  void TearDown() override {
+    setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    unsetenv("VORNIK_ALIASES");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  static std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  }
+  void WriteAliases(const std::string& text) {
+    std::filesystem::create_directories(folder_ / "config" / "vornik");
+    std::ofstream(folder_ / "config" / "vornik" / "aliases.ini") << text;
+  }
+  static std::string ErrorOf(const std::string& alias) {
+    try {
+      ResolveAlias(alias);
+    } catch (const EDatabaseError& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::vector<std::string> DataFiles() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "data" / "vornik", ec))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::filesystem::path folder_;
+  std::string oldData_, oldConfig_;
+};
+
+TEST_F(AliasTest, FoldersFollowTheEnvironment) {
+  EXPECT_EQ(AliasFilePath(), (folder_ / "config" / "vornik" / "aliases.ini").string());
+  EXPECT_EQ(DataFolderPath(), (folder_ / "data" / "vornik").string());
+  setenv("VORNIK_ALIASES", "/somewhere/else.ini", 1);
+  EXPECT_EQ(AliasFilePath(), "/somewhere/else.ini");
+}
+
+TEST_F(AliasTest, TheDefaultDatabaseIsMadeOnceAndThenReused) {
+  RegisterDefaultDatabase("DEFAULT_DB", vornik_test::SampleScript());
+  const TAliasParams first = ResolveAlias("default_db");
+  EXPECT_EQ(first.driver, "sqlite");
+  EXPECT_EQ(first.database, (folder_ / "data" / "vornik" / "default_db.sqlite").string());
+  EXPECT_EQ(DataFiles(), (std::vector<std::string>{"default_db.sqlite"}));  // no temporary left
+  {
+    Connection c("DEFAULTS", "DEFAULT_DB");
+    c.Sql(kList).Open();
+    EXPECT_EQ(c.query.RecordCount(), 6);
+    c.Sql("insert into Table1 values (50, 'K', 'Kept')").ExecSQL();
+  }
+  // The second time the same file is used as it is.
+  EXPECT_EQ(ResolveAlias("DEFAULT_DB").database, first.database);
+  {
+    Connection c("DEFAULTS", "DEFAULT_DB");
+    c.Sql("select DESCRIPTION from Table1 where SEQNUM = 50").Open();
+    EXPECT_EQ(c.query.Fields(0).AsString(), "Kept");
+  }
+  // An alias file that lacks the alias leaves the default in use.
+  WriteAliases("[OTHER]\ndriver = sqlite\ndatabase = other.sqlite\n");
+  EXPECT_EQ(ResolveAlias("DEFAULT_DB").database, first.database);
+}
+
+TEST_F(AliasTest, AFailedFirstStartLeavesNoDatabase) {
+  RegisterDefaultDatabase("BROKEN_DB", "CREATE TABLE T (A INT);\nthis is not sql;\n");
+  const std::string error = ErrorOf("BROKEN_DB");
+  EXPECT_NE(error.find("BROKEN_DB"), std::string::npos) << error;
+  EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
+  EXPECT_TRUE(DataFiles().empty());
+  // Fixed, it is made the next time.
+  RegisterDefaultDatabase("BROKEN_DB", "CREATE TABLE T (A INT);\n");
+  EXPECT_NO_THROW(ResolveAlias("BROKEN_DB"));
+  EXPECT_EQ(DataFiles(), (std::vector<std::string>{"broken_db.sqlite"}));
+}
+
+TEST_F(AliasTest, TheAliasFileWinsOverTheDefault) {
+  RegisterDefaultDatabase("MINE", "CREATE TABLE T (A INT);\n");
+  std::filesystem::create_directories(folder_ / "config" / "vornik");
+  std::ofstream(folder_ / "config" / "vornik" / "mine.sqlite").flush();
+  WriteAliases(
+      "; my databases\n"
+      "[mine]\n"
+      "Driver = SQLite      ; the engine\n"
+      "database = mine.sqlite\n"
+      "[server]\n"
+      "driver = postgresql\n"
+      "database = \"sales db\"\n"
+      "host = /run/postgresql\n"
+      "port = 5433\n"
+      "user = alice\n"
+      "options = connect_timeout=5\n");
+  const TAliasParams mine = ResolveAlias("MINE");
+  EXPECT_EQ(mine.driver, "sqlite");
+  // A relative file is taken from the alias file's folder.
+  EXPECT_EQ(mine.database, (folder_ / "config" / "vornik" / "mine.sqlite").string());
+  EXPECT_TRUE(DataFiles().empty());
+  const TAliasParams server = ResolveAlias("Server");
+  EXPECT_EQ(server.driver, "postgresql");
+  EXPECT_EQ(server.database, "sales db");
+  EXPECT_EQ(server.host, "/run/postgresql");
+  EXPECT_EQ(server.port, 5433);
+  EXPECT_EQ(server.user, "alice");
+  EXPECT_EQ(server.options, "connect_timeout=5");
+}
+
+TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no alias file
+    const char* alias;
+    const char* cause;
+    const char* secret;  // must not appear in the message
+  };
+  const Case cases[] = {
+      {"unknown, no file", nullptr, "NOPE_DB", "unknown alias", nullptr},
+      {"unknown, in a file", "[OTHER]\ndriver = sqlite\ndatabase = x\n", "NOPE_DB", "does not define", nullptr},
+      {"password", "[PG]\ndriver = postgresql\nuser = bob\npassword = hunter2\n", "PG", ".pgpass", "hunter2"},
+      {"bad driver", "[ORA]\ndriver = oracle\ndatabase = x\n", "ORA", "unknown driver", nullptr},
+      {"no driver", "[ND]\ndatabase = x\n", "ND", "no driver", nullptr},
+      {"missing SQLite file", "[GONE]\ndriver = sqlite\ndatabase = /nonexistent/gone.sqlite\n", "GONE",
+       "does not exist", nullptr},
+      {"bad port", "[PG]\ndriver = postgresql\nport = 99999\n", "PG", "port", nullptr},
+      {"unknown key", "[PG]\ndriver = postgresql\ndatabse = x\n", "PG", "unknown key", nullptr},
+      {"not key = value", "[PG]\ndriver postgresql\n", "PG", "line 2", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_ / "config");
+    if (c.file) WriteAliases(c.file);
+    const std::string error = ErrorOf(c.alias);
+    EXPECT_NE(error.find(c.alias), std::string::npos) << error;
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    if (c.secret) {
+      EXPECT_EQ(error.find(c.secret), std::string::npos) << error;
+    }
+  }
+  // VORNIK_ALIASES naming a file that is not there is an error too, not a
+  // silent fall back to the default database.
+  RegisterDefaultDatabase("FALLBACK_DB", "CREATE TABLE T (A INT);\n");
+  setenv("VORNIK_ALIASES", (folder_ / "typo.ini").c_str(), 1);
+  EXPECT_NE(ErrorOf("FALLBACK_DB").find("typo.ini"), std::string::npos);
+}
+
+TEST_F(AliasTest, AServerThatCannotBeReachedNamesTheAlias) {
+  WriteAliases("[FAR_DB]\ndriver = postgresql\nhost = \"" + (folder_ / "no-server").string() +
+               "\"\ndatabase = x\noptions = connect_timeout=2\n");
+  Connection c("FAR", "FAR_DB");
+  try {
+    c.database.Open();
+    FAIL() << "connected to nothing";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("FAR_DB"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no-server"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(c.database.Connected());
+  // Opening the query reports the same.
+  EXPECT_THROW(c.Sql(kList).Open(), EDatabaseError);
+}
+
+TEST_F(AliasTest, AnAliasDefaultFileNameCannotLeaveTheDataFolder) {
+  RegisterDefaultDatabase("../../escape", "CREATE TABLE T (A INT);\n");
+  const TAliasParams p = ResolveAlias("../../escape");
+  EXPECT_EQ(std::filesystem::path(p.database).parent_path(), folder_ / "data" / "vornik");
+}
+
+// ---------------------------------------------------------------------------
+// SQLite only
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db_ = TestDatabase::Create(Engine::SQLite); }
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(SqliteTest, ConnectionsWaitForABusyDatabase) {
+  Connection c("TEST");
+  c.Sql("PRAGMA busy_timeout").Open();
+  EXPECT_EQ(c.query.Fields(0).AsString(), "5000");
+}
+
+TEST_F(SqliteTest, AnUnwritableDatabaseRefusesWritesClearly) {
+  // Read-only through the driver's option (works as root as well) ...
+  std::ofstream(db_->AliasFile()) << "[RO_DB]\ndriver = sqlite\ndatabase = \"" << db_->SqliteFile()
+                                  << "\"\noptions = QSQLITE_OPEN_READONLY\n"
+                                  << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << db_->SqliteFile() << "\"\n";
+  Connection ro("RO", "RO_DB");
+  ro.Sql(kList).Open();
+  EXPECT_EQ(ro.query.RecordCount(), 6);
+  try {
+    ro.Sql("insert into Table1 values (60, 'x', 'y')").ExecSQL();
+    FAIL() << "wrote to a read-only database";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("readonly"), std::string::npos) << e.what();
+  }
+  // ... and through the file's permissions, where they bind (not for root).
+  if (geteuid() != 0) {
+    chmod(db_->SqliteFile().c_str(), 0444);
+    Connection c("TEST");
+    c.Sql(kList).Open();
+    EXPECT_THROW(c.Sql("delete from Table1").ExecSQL(), EDatabaseError);
+    chmod(db_->SqliteFile().c_str(), 0644);
+  }
+  EXPECT_EQ(db_->Rows("select count(*) from Table1")[0][0], "6");
+}
+
+TEST_F(SqliteTest, TheKeyIsNotARowIdAlias) {
+  // A NULL key is refused, never turned into a fresh key.
+  EXPECT_THROW(db_->Exec("insert into Table1 (SEQNUM, CODE) values (NULL, 'x')"), EDBEngineError);
+  // Numbers given as text become integers; the generated-key form works.
+  db_->Exec("insert into Table1 values ('12', 'x', 'y')");
+  db_->Exec("insert into Table1 (SEQNUM, CODE, DESCRIPTION) select Max(SEQNUM) + 1, 'm', 'n' from Table1");
+  EXPECT_EQ(db_->Rows("select SEQNUM, typeof(SEQNUM) from Table1 where SEQNUM >= 12 order by 1"),
+            (std::vector<std::vector<std::string>>{{"12", "integer"}, {"13", "integer"}}));
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#pragma once
+// Fresh sample databases for tests, on SQLite and on the throwaway
+// PostgreSQL server, reached through an alias file in a temporary folder.
+//
+// Usage (one table of cases over both engines):
+//
+//   #include "tests/db/TestDatabases.h"
+//
+//   class EditorTest : public ::testing::TestWithParam<vornik_test::Engine> {};
+//
+//   TEST_P(EditorTest, ListsTheRows) {
+//     auto db = vornik_test::TestDatabase::Create(GetParam());  // alias TEST_DB
+//     if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+//     // Components with AliasName "TEST_DB" now reach a new Table1 holding the
+//     // rows of app/sample_db.sql; db->Rows("select ...") reads it directly
+//     // through a connection of its own, db->Exec("...") changes it.
+//   }
+//
+//   INSTANTIATE_TEST_SUITE_P(Engines, EditorTest, vornik_test::AllEngines(),
+//                            vornik_test::EngineName);
+//
+// Create sets VORNIK_ALIASES to its alias file while the object lives and
+// restores it afterwards. PostgreSQL cases need VORNIK_TEST_PG (set by
+// scripts/pg-test-server.sh); without it Create returns nullptr, or throws
+// when VORNIK_REQUIRE_PG=1, so that a run that must cover PostgreSQL fails.
+// Each PostgreSQL database has a unique name and is dropped at the end, so
+// test programs may run in parallel.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/db/Alias.h"
+#include "platform/db/Db.h"
+
+#ifndef VORNIK_SOURCE_DIR
+#error "VORNIK_SOURCE_DIR must name the source tree (tests/CMakeLists.txt defines it)"
+#endif
+
+namespace vornik_test {
+
+enum class Engine { SQLite, PostgreSQL };
+
+inline const char* const kNoPostgres =
+    "PostgreSQL cases need VORNIK_TEST_PG (scripts/pg-test-server.sh sets it)";
+
+inline ::testing::internal::ParamGenerator<Engine> AllEngines() {
+  return ::testing::Values(Engine::SQLite, Engine::PostgreSQL);
+}
+
+inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// The text of the sample database script.
+inline std::string SampleScript() {
+  const std::string path = std::string(VORNIK_SOURCE_DIR) + "/app/sample_db.sql";
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TestDatabase {
+ public:
+  // A fresh database holding the sample script's table and rows, under
+  // `alias` in a new alias file. nullptr when the engine is not available
+  // (PostgreSQL without VORNIK_TEST_PG, unless VORNIK_REQUIRE_PG=1).
+  static std::unique_ptr<TestDatabase> Create(Engine engine, const std::string& alias = "TEST_DB",
+                                              bool withSampleSchema = true) {
+    std::string server;
+    if (engine == Engine::PostgreSQL) {
+      const char* pg = std::getenv("VORNIK_TEST_PG");
+      if (!pg || !*pg) {
+        const char* require = std::getenv("VORNIK_REQUIRE_PG");
+        if (require && std::string(require) == "1")
+          throw std::runtime_error("VORNIK_REQUIRE_PG=1 but VORNIK_TEST_PG is not set");
+        return nullptr;
+      }
+      server = pg;
+    }
+    std::unique_ptr<TestDatabase> db(new TestDatabase(engine, alias, server));
+    if (withSampleSchema) db->RunScript(SampleScript());
+    return db;
+  }
+
+  ~TestDatabase() {
+    try {
+      if (engine_ == Engine::PostgreSQL && !pgName_.empty())
+        Run(kAdminAlias, "DROP DATABASE IF EXISTS " + pgName_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "dropping " << pgName_ << ": " << e.what();
+    }
+    if (hadAliases_) setenv("VORNIK_ALIASES", oldAliases_.c_str(), 1);
+    else unsetenv("VORNIK_ALIASES");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  Engine engine() const { return engine_; }
+  const std::string& Alias() const { return alias_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::string AliasFile() const { return (folder_ / "aliases.ini").string(); }
+  // The SQLite file (SQLite only).
+  std::string SqliteFile() const { return (folder_ / "test.sqlite").string(); }
+
+  // Runs one statement through a connection of its own; raises the
+  // database's error.
+  void Exec(const std::string& sql) const { Run(alias_, sql); }
+  // Runs each statement of a script (statements end with ";" at line ends).
+  void RunScript(const std::string& script) const {
+    for (const std::string& statement : SplitSqlScript(script)) Exec(statement);
+  }
+  // The rows of a query, each value as its AsString text.
+  std::vector<std::vector<std::string>> Rows(const std::string& select) const {
+    TDatabase database(nullptr);
+    database.SetAliasName(alias_);
+    database.SetDatabaseName(UniqueName());
+    database.SetLoginPrompt(false);
+    TQuery query(nullptr);
+    query.SetDatabaseName(database.DatabaseName());
+    query.SQL().Add(select);
+    query.Open();
+    std::vector<std::vector<std::string>> rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::vector<std::string> row;
+      for (int i = 0; i < query.FieldCount(); ++i) row.push_back(query.Fields(i).AsString());
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+ private:
+  static constexpr const char* kAdminAlias = "VORNIK_TEST_ADMIN";
+
+  TestDatabase(Engine engine, const std::string& alias, const std::string& server)
+      : engine_(engine), alias_(alias) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vornik-testdb-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    if (const char* old = std::getenv("VORNIK_ALIASES")) {
+      hadAliases_ = true;
+      oldAliases_ = old;
+    }
+    setenv("VORNIK_ALIASES", AliasFile().c_str(), 1);
+
+    std::ofstream aliases(AliasFile());
+    if (engine == Engine::SQLite) {
+      std::ofstream(SqliteFile()).flush();  // an empty file is an empty database
+      aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n";
+      return;
+    }
+    std::string host, port, user, admin = "postgres";
+    std::istringstream words(server);
+    std::string word;
+    while (words >> word) {
+      const auto eq = word.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+      if (key == "host") host = value;
+      else if (key == "port") port = value;
+      else if (key == "user") user = value;
+      else if (key == "dbname") admin = value;
+    }
+    auto section = [&](const std::string& name, const std::string& database) {
+      aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
+      if (!host.empty()) aliases << "host = \"" << host << "\"\n";
+      if (!port.empty()) aliases << "port = " << port << "\n";
+      if (!user.empty()) aliases << "user = " << user << "\n";
+    };
+    static std::atomic<int> counter{0};
+    pgName_ = "vornik_t_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
+              std::to_string(std::rand() % 100000);
+    section(kAdminAlias, admin);
+    section(alias_, pgName_);
+    aliases.close();
+    Run(kAdminAlias, "CREATE DATABASE " + pgName_ +
+                         " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+  }
+
+  static std::string UniqueName() {
+    static std::atomic<int> counter{0};
+    return "vornik-test-helper-" + std::to_string(++counter);
+  }
+
+  static void Run(const std::string& alias, const std::string& sql) {
+    TDatabase database(nullptr);
+    database.SetAliasName(alias);
+    database.SetDatabaseName(UniqueName());
+    database.SetLoginPrompt(false);
+    TQuery query(nullptr);
+    query.SetDatabaseName(database.DatabaseName());
+    query.SQL().Add(sql);
+    query.ExecSQL();
+  }
+
+  Engine engine_;
+  std::string alias_;
+  std::filesystem::path folder_;
+  std::string pgName_;
+  bool hadAliases_ = false;
+  std::string oldAliases_;
+};
+
+}  // namespace vornik_test
