@@ -149,6 +149,22 @@ class TDynSQLClass : public TForm {
                          std::int16_t& QueryIndex);
   void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
                         std::int16_t& QueryIndex);
+
+  // The allocation guard, tested before the framework makes one of its
+  // records: false, after a "Not enough memory" warning box, when the
+  // largest free block of the heap (MaxAvail) is smaller than 4 bytes.
+  bool MemoryGuard();
+
+ private:
+  void FreeParmList();
+  void FreeDisplayList();
+  // Releases every TComponentEntry of the Registry and empties it.
+  void FreeRegistryEntries();
+  void ScanControlTexts();
+  void ScanRegistry();
+  void ButtonStep(TButton& button, std::int16_t index);
+  // The button that a reference names; nullptr for no reference.
+  TButton* ReferencedButton(const TButtonRef* ref) const;
 };
 
 constexpr unsigned WM_DYNSQL = WM_USER + 100;  // 1124
