@@ -149,6 +149,14 @@ class TDynSQLClass : public TForm {
                          std::int16_t& QueryIndex);
   void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
                         std::int16_t& QueryIndex);
+  // The first half of ExecAddUpdate and ExecDelete: collect the descriptors
+  // of the build mode and join the statement. QueryIndex receives the query
+  // that runs it (-1 for none). AssembleAddUpdate also builds FallbackSQL
+  // when a key is generated; the fallback state it leaves is meant for the
+  // ExecSQLText call that follows, and a caller that runs nothing must
+  // empty it.
+  std::string AssembleAddUpdate(const String255& Caption, std::int16_t& QueryIndex);
+  std::string AssembleDelete(std::int16_t& QueryIndex);
 
   // The allocation guard, tested before the framework makes one of its
   // records: false, after a "Not enough memory" warning box, when the
