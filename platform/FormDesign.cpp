@@ -174,12 +174,19 @@ class Parser {
       list = true;
       ++col_;
       SkipSpaces();
-      // A list continues on the next line after a trailing comma.
-      while (AtEnd()) {
-        if (li_ + 1 >= lines_.size()) Fail("the list ends with a comma");
+      // A list continues on the next line after a trailing comma; that
+      // line is indented like a property line.
+      if (AtEnd()) {
+        const bool more = li_ + 1 < lines_.size() && !lines_[li_ + 1].empty() &&
+                          (lines_[li_ + 1][0] == ' ' || lines_[li_ + 1][0] == '\t');
+        if (!more) Fail("the list ends with a comma");
         ++li_;
         col_ = 0;
         SkipSpaces();
+        if (AtEnd()) {
+          --li_;
+          Fail("the list ends with a comma");
+        }
       }
     }
     if (!list) {

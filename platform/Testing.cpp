@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <map>
+#include <memory>
 
 #include "Exceptions.h"
 #include "internal/ControlImpl.h"
@@ -65,10 +69,18 @@ void TypeText(TControl& control, const std::string& text) {
   w->setFocus(Qt::MouseFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->end(false);
   if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->moveCursor(QTextCursor::End);
-  const QString q = QString::fromStdString(text);
-  for (QChar ch : q) {
-    if (ch == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
-    else QTest::keyClicks(w, QString(ch));
+  // One key per character; characters beyond ASCII come as the text of a
+  // key the toolkit does not know, as an input method delivers them.
+  for (char32_t cp : QString::fromStdString(text).toUcs4()) {
+    if (cp == U'\n') {
+      QTest::keyClick(w, Qt::Key_Return);
+    } else if (cp >= 0x20 && cp < 0x7F) {
+      QTest::keyClick(w, static_cast<char>(cp));
+    } else {
+      const QString ch = QString::fromUcs4(&cp, 1);
+      QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, ch, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, ch, Qt::NoModifier);
+    }
   }
 }
 
@@ -76,10 +88,7 @@ void PressKey(TForm& form, const std::string& key, bool alt) {
   QWidget* window = WidgetOf(form);
   // The user types into the window in front: bring it there first, as
   // accelerators only reach the active window.
-  if (window->isVisible() && QApplication::activeWindow() != window) {
-    window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window, 1000);
-  }
+  if (window->isVisible() && QApplication::activeWindow() != window) (void)Activate(form);
   QWidget* target = QApplication::focusWidget();
   if (!target || target->window() != window) target = window->focusWidget();
   if (!target) target = window;
@@ -96,6 +105,89 @@ void ProcessEvents() {
 bool IsShownWithCaption(TForm& form, const std::string& caption) {
   QWidget* w = form.Impl().widget;
   return w && w->isVisible() && w->windowTitle() == QString::fromStdString(caption);
+}
+
+double DesignScale() { return vcl_internal::DesignScale(); }
+
+ScreenRect WidgetGeometry(TControl& control) {
+  const QRect g = WidgetOf(control)->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+int WidgetFontPixelSize(TControl& control) {
+  const QFont f = WidgetOf(control)->font();
+  return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+}
+
+bool WidgetShown(TControl& control) { return WidgetOf(control)->isVisible(); }
+
+bool DrawnFlat(TControl& control) {
+  QWidget* w = WidgetOf(control);
+  if (auto* frame = qobject_cast<QFrame*>(w))
+    return frame->frameShape() == QFrame::Box && frame->frameShadow() == QFrame::Plain;
+  if (qobject_cast<QLineEdit*>(w)) return !w->styleSheet().isEmpty();
+  return false;
+}
+
+int ViewRowCount(TListBox& list) {
+  return static_cast<QListView*>(WidgetOf(list))->model()->rowCount();
+}
+
+std::string ViewItemText(TListBox& list, int index) {
+  QAbstractItemModel* model = static_cast<QListView*>(WidgetOf(list))->model();
+  return model->data(model->index(index, 0)).toString().toStdString();
+}
+
+bool WaitCursorShown() {
+  const QCursor* c = QApplication::overrideCursor();
+  return c && c->shape() == Qt::WaitCursor;
+}
+
+void RunLater(std::function<void()> f) {
+  QTimer::singleShot(0, qApp, std::move(f));
+}
+
+void CloseByUser(TForm& form) { WidgetOf(form)->close(); }
+
+bool Activate(TForm& form) {
+  QWidget* w = WidgetOf(form);
+  if (!w->isVisible()) form.Show();
+  w->activateWindow();
+  return QTest::qWaitForWindowActive(w, 1000);
+}
+
+void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::string& press) {
+  auto timer = std::make_shared<QTimer>();
+  auto tries = std::make_shared<int>(0);
+  timer->setInterval(10);
+  QObject::connect(timer.get(), &QTimer::timeout, [timer, tries, inspect, press] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (++*tries > 500) timer->stop();  // no box within five seconds
+      return;
+    }
+    timer->stop();
+    RealBox seen;
+    seen.caption = box->windowTitle().toStdString();
+    seen.text = box->text().toStdString();
+    switch (box->icon()) {
+      case QMessageBox::Critical: seen.icon = "error"; break;
+      case QMessageBox::Warning: seen.icon = "warning"; break;
+      case QMessageBox::Information: seen.icon = "information"; break;
+      case QMessageBox::Question: seen.icon = "question"; break;
+      default: seen.icon = "none"; break;
+    }
+    QAbstractButton* target = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+      const std::string text = b->text().remove(QLatin1Char('&')).toStdString();
+      seen.buttons.push_back(text);
+      if (text == press) target = b;
+    }
+    if (inspect) inspect(seen);
+    if (target) target->click();
+    else box->reject();
+  });
+  timer->start();
 }
 
 DialogRecorder::DialogRecorder() : previous_(CurrentDialogService()) { SetDialogService(this); }

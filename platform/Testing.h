@@ -27,6 +27,45 @@ void ProcessEvents();
 // True when the form's window is shown on the screen with that caption.
 bool IsShownWithCaption(TForm& form, const std::string& caption);
 
+// What the widget toolkit shows, for checks that the controls' own
+// properties cannot answer.
+struct ScreenRect {
+  int left, top, width, height;
+};
+// Screen pixels per design pixel.
+double DesignScale();
+// The control's widget geometry in screen pixels, relative to its parent.
+ScreenRect WidgetGeometry(TControl& control);
+// The pixel size of the font the control's widget draws with.
+int WidgetFontPixelSize(TControl& control);
+// True when the widget is drawn on the screen now.
+bool WidgetShown(TControl& control);
+// True when an edit, memo or list box is drawn with a flat frame.
+bool DrawnFlat(TControl& control);
+// The rows the list box's view has been told of, and the text it shows.
+int ViewRowCount(TListBox& list);
+std::string ViewItemText(TListBox& list, int index);
+// True while the application's windows show the wait cursor.
+bool WaitCursorShown();
+// Runs f on a later turn of the event loop (inside TApplication::Run).
+void RunLater(std::function<void()> f);
+// Closes the form as the user's close box does.
+void CloseByUser(TForm& form);
+// Makes the form the active window, as a user's click on it would; false
+// when the toolkit does not activate it within a second.
+bool Activate(TForm& form);
+// The box that a real (not recorded) MessageDlg shows, for tests of the
+// real boxes; see OnNextRealBox.
+struct RealBox {
+  std::string caption;
+  std::string text;
+  std::string icon;  // "error", "warning", "information", "question", "none"
+  std::vector<std::string> buttons;  // the buttons' texts without "&"
+};
+// Runs `inspect` on the next real message box once it is open, then presses
+// the button with the text `press` (e.g. "OK").
+void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::string& press);
+
 struct RecordedBox {
   std::string text;
   TMsgDlgType type;

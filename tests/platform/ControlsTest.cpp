@@ -1,0 +1,283 @@
+// The standard controls on their widgets, driven as a user would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/Testing.h"
+#include "platform/Vcl.h"
+
+namespace {
+
+template <class F>
+std::string ListErrorOf(F f) {
+  try {
+    f();
+  } catch (const EListError& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+// A form built in code, shown and active, so that keys reach it.
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { form = new TForm(nullptr); }
+  void TearDown() override { delete form; }
+
+  template <class T>
+  T* Add(int left, int top, int width, int height) {
+    T* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(left, top, width, height);
+    return c;
+  }
+  void ShowActive() {
+    form->SetBounds(0, 0, 500, 400);
+    form->Show();
+    ASSERT_TRUE(Testing::Activate(*form));
+  }
+
+  TForm* form = nullptr;
+};
+
+TEST_F(ControlsTest, EditHoldsAtMost255CharactersTypedOrSet) {
+  TEdit* edit = Add<TEdit>(8, 8, 200, 24);
+  std::string longText;
+  for (int i = 0; i < 300; ++i) longText += "\xC3\xA9";
+  edit->SetText(longText);
+  EXPECT_EQ(CharCount(edit->Text()), 255u);
+  EXPECT_EQ(edit->Text().substr(0, 2), "\xC3\xA9");
+  edit->Clear();
+  EXPECT_EQ(edit->Text(), "");
+
+  ShowActive();
+  Testing::TypeText(*edit, std::string(260, 'k'));
+  EXPECT_EQ(edit->Text(), std::string(255, 'k'));
+  edit->SetText("ab");
+  Testing::TypeText(*edit, "c\xC3\xA4");
+  EXPECT_EQ(edit->Text(), "abc\xC3\xA4") << "what the user types is what Text reads";
+}
+
+TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
+  TMemo* memo = Add<TMemo>(8, 8, 200, 100);
+  ASSERT_EQ(memo->Lines().Count(), 1);
+  EXPECT_EQ(memo->Lines().Strings(0), "") << "line 0 of an empty memo is empty";
+  EXPECT_EQ(memo->Text(), "");
+  memo->Lines().Add("INSERT");
+  memo->Lines().Add("UPDATE");
+  EXPECT_EQ(memo->Text(), "INSERT\nUPDATE");
+  EXPECT_EQ(memo->Lines().Text(), "INSERT\nUPDATE\n");
+  memo->Lines().SetStrings(1, "DELETE");
+  EXPECT_EQ(memo->Lines().Strings(1), "DELETE");
+  EXPECT_EQ(memo->Lines().IndexOf("delete"), 1);
+  EXPECT_EQ(ListErrorOf([&] { memo->Lines().Strings(2); }), "List index out of bounds");
+
+  ShowActive();
+  Testing::TypeText(*memo, "\nmore");
+  EXPECT_EQ(memo->Lines().Count(), 3);
+  EXPECT_EQ(memo->Lines().Strings(2), "more");
+  memo->Lines().SetText("a\r\nb\n");
+  EXPECT_EQ(memo->Text(), "a\nb");
+  memo->Clear();
+  EXPECT_EQ(memo->Lines().Strings(0), "");
+}
+
+TEST_F(ControlsTest, ListBoxItemIndexRules) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  list->SetItemIndex(0);
+  EXPECT_EQ(list->ItemIndex(), -1) << "an empty list selects nothing";
+  for (const char* s : {"zero", "one", "two"}) list->Items().Add(s);
+  struct Case {
+    int set;
+    int expect;
+  };
+  const Case cases[] = {{1, 1}, {2, 2}, {3, -1}, {0, 0}, {-1, -1}, {2, 2}, {-5, -1}, {1000, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    list->SetItemIndex(c.set);
+    EXPECT_EQ(list->ItemIndex(), c.expect);
+  }
+  list->SetItemIndex(1);
+  list->Items().Clear();
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(list->Items().Count(), 0);
+  EXPECT_EQ(ListErrorOf([&] { list->Items().Strings(0); }), "List index out of bounds");
+}
+
+TEST_F(ControlsTest, ListBoxAnnouncesAddedRowsInBatches) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  for (int i = 0; i < 5000; ++i) list->Items().Add("row " + std::to_string(i));
+  // The list itself knows every row at once; the view learns of them later.
+  EXPECT_EQ(list->Items().Count(), 5000);
+  EXPECT_EQ(list->Items().Strings(4999), "row 4999");
+  EXPECT_EQ(Testing::ViewRowCount(*list), 0);
+  Testing::ProcessEvents();
+  EXPECT_EQ(Testing::ViewRowCount(*list), 5000);
+  list->Items().Add("late");
+  list->SetItemIndex(5000);  // touching the selection announces at once
+  EXPECT_EQ(Testing::ViewRowCount(*list), 5001);
+  EXPECT_EQ(list->ItemIndex(), 5000);
+  EXPECT_EQ(Testing::ViewItemText(*list, 5000), "late");
+  list->Items().SetStrings(0, "first");
+  EXPECT_EQ(Testing::ViewItemText(*list, 0), "first");
+}
+
+TEST_F(ControlsTest, ListBoxOnClickOnlyWhenTheUserSelects) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  for (const char* s : {"a", "b", "c", "d"}) list->Items().Add(s);
+  std::vector<int> seen;
+  list->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, list);
+    seen.push_back(list->ItemIndex());
+  };
+  ShowActive();
+
+  list->SetItemIndex(2);
+  EXPECT_TRUE(seen.empty()) << "setting ItemIndex is no click";
+
+  Testing::ClickItem(*list, 1);
+  EXPECT_EQ(seen, std::vector<int>{1});
+  Testing::ClickItem(*list, 1);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1})) << "clicking the selected item clicks again";
+  Testing::PressKey(*form, "Down");
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 2}));
+  Testing::PressKey(*form, "Up");
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 1}));
+
+  list->SetEnabled(false);
+  EXPECT_FALSE(list->Enabled());
+  Testing::ClickItem(*list, 3);
+  EXPECT_EQ(list->ItemIndex(), 1) << "a disabled list takes no clicks";
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(ControlsTest, ButtonAcceleratorAndClick) {
+  TButton* save = Add<TButton>(8, 8, 89, 33);
+  TButton* other = Add<TButton>(108, 8, 89, 33);
+  save->SetCaption("&Save");
+  other->SetCaption("Canc&el");
+  int saves = 0, others = 0;
+  save->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, save);
+    ++saves;
+  };
+  other->OnClick = [&](TObject*) { ++others; };
+  EXPECT_EQ(save->Caption(), "&Save") << "the caption keeps its '&'";
+  ShowActive();
+  other->SetFocus();
+
+  Testing::PressKey(*form, "s", true);
+  EXPECT_EQ(saves, 1);
+  Testing::PressKey(*form, "e", true);
+  EXPECT_EQ(others, 1);
+  Testing::PressKey(*form, "x", true);
+  Testing::PressKey(*form, "s");  // no Alt: no accelerator
+  EXPECT_EQ(saves, 1);
+
+  save->Click();
+  EXPECT_EQ(saves, 2);
+  Testing::Click(*save);
+  EXPECT_EQ(saves, 3);
+
+  save->SetEnabled(false);
+  save->Click();
+  Testing::Click(*save);
+  Testing::PressKey(*form, "s", true);
+  EXPECT_EQ(saves, 3) << "a disabled button is not pressed";
+  save->SetEnabled(true);
+  save->SetCaption("&Update");
+  Testing::PressKey(*form, "u", true);
+  EXPECT_EQ(saves, 4) << "a new caption brings its own accelerator";
+}
+
+TEST_F(ControlsTest, PlacesAreDesignPixelsScaledToTheScreen) {
+  TListBox* list = Add<TListBox>(15, 20, 162, 229);
+  EXPECT_EQ(list->Left(), 15);
+  EXPECT_EQ(list->Top(), 20);
+  EXPECT_EQ(list->Width(), 162);
+  EXPECT_EQ(list->Height(), 229);
+  const double scale = Testing::DesignScale();
+  const Testing::ScreenRect g = Testing::WidgetGeometry(*list);
+  EXPECT_EQ(g.left, std::lround(15 * scale));
+  EXPECT_EQ(g.top, std::lround(20 * scale));
+  EXPECT_EQ(g.width, std::lround(162 * scale));
+  EXPECT_EQ(g.height, std::lround(229 * scale));
+
+  form->SetFont("System", 16);
+  EXPECT_EQ(form->FontName(), "System");
+  EXPECT_EQ(form->FontHeight(), 16);
+  EXPECT_EQ(Testing::WidgetFontPixelSize(*list), std::lround(16 * scale));
+}
+
+TEST_F(ControlsTest, TabFollowsTabOrderAndSkipsNonTabStops) {
+  TEdit* a = Add<TEdit>(8, 8, 100, 24);
+  TEdit* b = Add<TEdit>(8, 40, 100, 24);
+  TEdit* c = Add<TEdit>(8, 72, 100, 24);
+  TEdit* skipped = Add<TEdit>(8, 104, 100, 24);
+  skipped->SetTabStop(false);
+  c->SetTabOrder(0);
+  a->SetTabOrder(1);
+  b->SetTabOrder(2);
+  ShowActive();
+
+  c->SetFocus();
+  EXPECT_TRUE(c->Focused());
+  EXPECT_EQ(FocusedControl(), c);
+  Testing::PressKey(*form, "Tab");
+  EXPECT_TRUE(a->Focused());
+  EXPECT_FALSE(c->Focused());
+  Testing::PressKey(*form, "Tab");
+  EXPECT_TRUE(b->Focused());
+  Testing::PressKey(*form, "Tab");
+  EXPECT_TRUE(c->Focused()) << "Tab wraps round and never lands on a non-tab-stop";
+
+  Testing::Click(*skipped);
+  EXPECT_TRUE(skipped->Focused()) << "a non-tab-stop still takes the focus by click";
+  EXPECT_FALSE(skipped->TabStop());
+}
+
+TEST_F(ControlsTest, FocusIsRecordedBeforeTheWindowShows) {
+  TEdit* a = Add<TEdit>(8, 8, 100, 24);
+  TEdit* b = Add<TEdit>(8, 40, 100, 24);
+  b->SetFocus();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_FALSE(a->Focused());
+  ShowActive();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(FocusedControl(), b);
+}
+
+TEST_F(ControlsTest, FlatControlsDrawAPlainFrame) {
+  TListBox* list = Add<TListBox>(8, 8, 100, 100);
+  TMemo* memo = Add<TMemo>(120, 8, 100, 100);
+  TEdit* edit = Add<TEdit>(8, 120, 100, 24);
+  EXPECT_TRUE(list->Ctl3D());
+  for (TControl* c : {static_cast<TControl*>(list), static_cast<TControl*>(memo),
+                      static_cast<TControl*>(edit)}) {
+    SCOPED_TRACE(c->ClassName());
+    EXPECT_FALSE(Testing::DrawnFlat(*c));
+    c->SetCtl3D(false);
+    EXPECT_FALSE(c->Ctl3D());
+    EXPECT_TRUE(Testing::DrawnFlat(*c));
+    c->SetCtl3D(true);
+    EXPECT_FALSE(Testing::DrawnFlat(*c));
+  }
+}
+
+TEST_F(ControlsTest, LabelAndVisibility) {
+  TLabel* label = Add<TLabel>(8, 8, 100, 20);
+  label->SetCaption("&Code");
+  EXPECT_EQ(label->Caption(), "&Code");
+  EXPECT_FALSE(label->TabStop());
+  EXPECT_TRUE(label->Visible());
+  label->SetVisible(false);
+  ShowActive();
+  EXPECT_FALSE(label->Visible());
+  EXPECT_FALSE(Testing::WidgetShown(*label));
+  label->SetVisible(true);
+  EXPECT_TRUE(Testing::WidgetShown(*label));
+}
+
+}  // namespace
