@@ -44,6 +44,9 @@ class ShortString {
 
   friend bool operator==(const ShortString& a, const ShortString& b) { return a.text_ == b.text_; }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.text_ == b; }
+  template <std::size_t M>
+  friend bool operator==(const ShortString& a, const ShortString<M>& b) { return a.text_ == b.str(); }
+  friend bool operator==(const ShortString& a, const std::string& b) { return a.text_ == b; }
   friend bool operator==(const ShortString& a, const char* b) { return a.text_ == b; }
   friend std::string operator+(const ShortString& a, std::string_view b) {
     return a.text_ + std::string(b);
