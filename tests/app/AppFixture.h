@@ -1,0 +1,112 @@
+#pragma once
+// Shared pieces of the end-to-end tests: the two windows started as the
+// program starts them, on a fresh sample database, and a neutral view of
+// either window so that one table of cases covers both.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Paramsql.h"
+#include "Vornik.h"
+#include "VornikpMain.h"
+#include "platform/Testing.h"
+#include "tests/db/TestDatabases.h"
+
+namespace app_test {
+
+using vornik_test::Engine;
+using Rows = std::vector<std::vector<std::string>>;
+
+// The sample rows by description: SEQNUM, CODE, DESCRIPTION.
+inline const Rows kSampleByDescription = {
+    {"3", "BOL-03", "Bolts"},  {"6", "CAB-06", "Cables"},  {"2", "GAD-02", "Gadgets"},
+    {"4", "NUT-04", "Nuts"},   {"5", "SPR-05", "Springs"}, {"1", "WID-01", "Widgets"},
+};
+
+enum class Window { Form2, Form1 };
+
+inline std::string WindowName(Window w) { return w == Window::Form2 ? "Form2" : "Form1"; }
+
+// The controls of one editor window; both forms name them alike.
+struct Editor {
+  TDynSQLClass* form;
+  TEdit* Edit1;
+  TEdit* Edit2;
+  TEdit* Edit3;
+  TButton* NewCancel;
+  TButton* AddUpdate;
+  TButton* Delete;
+  TListBox* ListBox1;
+  TQuery* FillListBox;
+
+  template <class F>
+  static Editor Of(F* f) {
+    return {f, f->Edit1, f->Edit2, f->Edit3, f->NewCancel, f->AddUpdate, f->Delete,
+            f->ListBox1, f->FillListBox};
+  }
+  static Editor Of(Window w) { return w == Window::Form2 ? Of(Form2) : Of(Form1); }
+
+  std::vector<std::string> Items() const {
+    std::vector<std::string> out;
+    TStrings& items = ListBox1->Items();
+    for (int i = 0; i < items.Count(); ++i) out.push_back(items.Strings(i));
+    return out;
+  }
+  // What the three edit boxes show.
+  std::vector<std::string> Shown() const { return {Edit1->Text(), Edit2->Text(), Edit3->Text()}; }
+};
+
+// Replaces the text of an edit box as a user would: click into it, delete
+// what is there, type the new text.
+inline void Retype(TForm& form, TEdit& edit, const std::string& text) {
+  Testing::TypeText(edit, "");
+  const std::size_t length = CharCount(edit.Text());
+  for (std::size_t i = 0; i < length; ++i) Testing::PressKey(form, "Backspace");
+  Testing::TypeText(edit, text);
+}
+
+// The descriptions of rows, in their order.
+inline std::vector<std::string> Descriptions(const Rows& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r[2]);
+  return out;
+}
+
+// Removes the windows that start-up created, also after a failed start.
+inline void DestroyWindows() {
+  delete Form1;
+  Form1 = nullptr;
+  delete Form2;
+  Form2 = nullptr;
+}
+
+class AppTestBase {
+ protected:
+  // False (and the test skipped) when the engine is not available.
+  bool StartDatabase(Engine engine, bool withSampleSchema = true) {
+    db = vornik_test::TestDatabase::Create(engine, "TEST_DB", withSampleSchema);
+    return db != nullptr;
+  }
+  void StartWindows() {
+    VornikpCreateForms();
+    Testing::ProcessEvents();
+  }
+  void StopAll() {
+    DestroyWindows();
+    db.reset();
+  }
+  Rows TableByKey() const {
+    return db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM");
+  }
+  Rows TableByDescription() const {
+    return db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by DESCRIPTION, SEQNUM");
+  }
+
+  std::unique_ptr<vornik_test::TestDatabase> db;
+  Testing::DialogRecorder boxes;
+};
+
+}  // namespace app_test

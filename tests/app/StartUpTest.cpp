@@ -1,0 +1,197 @@
+// Start-up: the designs that ship, the order in which the windows come up,
+// and the start-up failures that end the program with exit code 1.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "AppFixture.h"
+
+namespace app_test {
+namespace {
+
+// ---- the designs ----
+
+struct DesignCase {
+  std::vector<std::string> components;  // in component order
+  std::string caption;
+  int bounds[4];
+  // name, left, top, width, height, tab order (-1: not a tab stop,
+  // -2: a label, which takes no focus)
+  struct Control {
+    const char* name;
+    int left, top, width, height, tabOrder;
+  };
+  std::vector<Control> controls;
+};
+
+const DesignCase kForm2Design = {
+    {"Label1", "Label2", "Label3", "Edit1", "Delete", "Edit2", "Edit3", "NewCancel", "AddUpdate",
+     "ListBox1", "DataSource1", "FillListBox", "FillListBoxSEQNUM", "FillListBoxCODE",
+     "FillListBoxDESCRIPTION", "Query1", "Database1"},
+    "Vesk's SQL Demo 1",
+    {12, 158, 652, 354},
+    {{"Label1", 184, 176, 100, 20, -2}, {"Label2", 235, 20, 46, 20, -2},
+     {"Label3", 187, 60, 95, 20, -2},   {"Edit1", 287, 174, 121, 29, -1},
+     {"Delete", 415, 260, 89, 33, 3},   {"Edit2", 287, 14, 121, 29, 1},
+     {"Edit3", 287, 54, 298, 29, 2},    {"NewCancel", 319, 260, 89, 33, 4},
+     {"AddUpdate", 511, 260, 89, 33, 5}, {"ListBox1", 15, 20, 162, 229, 0}},
+};
+
+const DesignCase kForm1Design = {
+    {"Label1", "Label2", "Label3", "Edit1", "Delete", "Edit2", "Edit3", "NewCancel", "AddUpdate",
+     "ListBox1", "Database1", "Query1", "FillListBox", "FillListBoxSEQNUM", "FillListBoxCODE",
+     "FillListBoxDESCRIPTION", "DataSource1"},
+    "Vesk's SQL Demo 2",
+    {39, 123, 658, 343},
+    {{"Label1", 192, 184, 100, 20, -2}, {"Label2", 235, 20, 46, 20, -2},
+     {"Label3", 187, 60, 95, 20, -2},   {"Edit1", 295, 182, 121, 29, 6},
+     {"Delete", 415, 260, 89, 33, 4},   {"Edit2", 287, 14, 121, 29, 1},
+     {"Edit3", 287, 54, 330, 29, 2},    {"NewCancel", 319, 260, 89, 33, 3},
+     {"AddUpdate", 511, 260, 89, 33, 5}, {"ListBox1", 15, 20, 162, 229, 0}},
+};
+
+void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
+  std::vector<std::string> names;
+  for (int i = 0; i < form.ComponentCount(); ++i) names.push_back(form.Components(i)->Name());
+  EXPECT_EQ(names, d.components);
+  EXPECT_EQ(form.Caption(), d.caption);
+  EXPECT_EQ((std::vector<int>{form.Left(), form.Top(), form.Width(), form.Height()}),
+            (std::vector<int>(d.bounds, d.bounds + 4)));
+  EXPECT_EQ(form.FontName(), "System");
+  EXPECT_EQ(form.FontHeight(), 17);
+  for (const auto& c : d.controls) {
+    SCOPED_TRACE(c.name);
+    auto* control = dynamic_cast<TControl*>(form.FindComponent(c.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ((std::vector<int>{control->Left(), control->Top(), control->Width(), control->Height()}),
+              (std::vector<int>{c.left, c.top, c.width, c.height}));
+    if (c.tabOrder == -1) EXPECT_FALSE(control->TabStop());
+    if (c.tabOrder >= 0) {
+      EXPECT_TRUE(control->TabStop());
+      EXPECT_EQ(control->TabOrder(), c.tabOrder);
+    }
+    if (Is<TEdit>(control) || Is<TListBox>(control)) EXPECT_FALSE(control->Ctl3D());
+  }
+  auto& list = dynamic_cast<TListBox&>(*form.FindComponent("ListBox1"));
+  EXPECT_EQ(list.ItemHeight(), 20);
+  // The persistent fields of the list query, by position.
+  auto& fill = dynamic_cast<TQuery&>(*form.FindComponent("FillListBox"));
+  ASSERT_EQ(fill.FieldCount(), 3);
+  EXPECT_EQ(fill.Fields(0).ClassName(), "TIntegerField");
+  EXPECT_EQ(fill.Fields(0).FieldName(), "SEQNUM");
+  EXPECT_EQ(fill.Fields(1).ClassName(), "TStringField");
+  EXPECT_EQ(fill.Fields(1).FieldName(), "CODE");
+  EXPECT_EQ(fill.Fields(1).Size(), 20);
+  EXPECT_EQ(fill.Fields(2).FieldName(), "DESCRIPTION");
+  EXPECT_EQ(fill.Fields(2).Size(), 50);
+  EXPECT_EQ(fill.SQL().Text(), "select * from Table1 order by Description\n");
+  auto& source = dynamic_cast<TDataSource&>(*form.FindComponent("DataSource1"));
+  EXPECT_EQ(source.DataSet(), &fill);
+}
+
+class DesignTest : public ::testing::Test, protected AppTestBase {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartDatabase(Engine::SQLite)); }
+  void TearDown() override { StopAll(); }
+};
+
+TEST_F(DesignTest, EveryDesignThatShipsLoads) {
+  const std::vector<std::string> names = DesignResourceNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Paramsql.form"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Vornik.form"), names.end());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    if (name == "Paramsql.form") {
+      EXPECT_NO_THROW(Application->CreateForm(Form2));
+    } else if (name == "Vornik.form") {
+      EXPECT_NO_THROW(Application->CreateForm(Form1));
+    } else {
+      ADD_FAILURE() << "a design without a form class in the program";
+    }
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(DesignTest, BothDesignsAreAsDrawn) {
+  StartWindows();
+  ExpectDesign(*Form2, kForm2Design);
+  ExpectDesign(*Form1, kForm1Design);
+  // Form2 runs the statements of its descriptors through Query1, whose
+  // statement-kind lines the framework consumed.
+  EXPECT_EQ(Form2->Query1->SQL().Count(), 0);
+  EXPECT_EQ(Form1->Query1->SQL().Count(), 0);
+  EXPECT_EQ(Form2->Database1->DatabaseName(), "TEST2");
+  EXPECT_EQ(Form1->Database1->DatabaseName(), "TEST");
+  EXPECT_TRUE(Form2->Database1->Connected());
+  EXPECT_TRUE(Form1->Database1->Connected());
+  EXPECT_FALSE(Form2->Database1->LoginPrompt());
+  EXPECT_EQ(Form2->FillListBox->DatabaseName(), "TEST2");
+  EXPECT_EQ(Form1->FillListBox->DatabaseName(), "TEST");
+  EXPECT_EQ(Application->MainForm(), Form2);
+}
+
+// The Tab key visits the tab stops in the designed order.
+TEST_F(DesignTest, TabVisitsTheControlsInTabOrder) {
+  StartWindows();
+  struct Case {
+    TForm* form;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {Form2, {"ListBox1", "Edit2", "Edit3", "Delete", "NewCancel", "AddUpdate", "ListBox1"}},
+      {Form1, {"ListBox1", "Edit2", "Edit3", "NewCancel", "Delete", "AddUpdate", "Edit1", "ListBox1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form->Name());
+    ASSERT_TRUE(Testing::Activate(*c.form));
+    dynamic_cast<TControl*>(c.form->FindComponent("ListBox1"))->SetFocus();
+    std::vector<std::string> visited = {FocusedControl() ? FocusedControl()->Name() : "?"};
+    for (std::size_t i = 1; i < c.order.size(); ++i) {
+      Testing::PressKey(*c.form, "Tab");
+      visited.push_back(FocusedControl() ? FocusedControl()->Name() : "?");
+    }
+    EXPECT_EQ(visited, c.order);
+  }
+}
+
+// ---- failures that end the program ----
+
+class StartUpFailureTest : public ::testing::Test, protected AppTestBase {
+ protected:
+  void TearDown() override {
+    StopAll();
+    unsetenv("VORNIK_ALIASES");
+  }
+};
+
+class MissingTableTest : public StartUpFailureTest, public ::testing::WithParamInterface<Engine> {};
+
+TEST_F(StartUpFailureTest, AliasThatDoesNotResolveEndsWithExitCode1) {
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / "vornik-no-such-alias-file.ini").string();
+  std::filesystem::remove(missing);
+  setenv("VORNIK_ALIASES", missing.c_str(), 1);
+  EXPECT_EQ(VornikpMain(), 1);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().type, mtError);
+  EXPECT_NE(boxes.boxes.back().text.find("TEST_DB"), std::string::npos) << boxes.boxes.back().text;
+  EXPECT_EQ(Form1, nullptr);  // start-up stopped at the first window
+}
+
+TEST_P(MissingTableTest, MissingTable1EndsWithExitCode1) {
+  if (!StartDatabase(GetParam(), /*withSampleSchema=*/false)) GTEST_SKIP() << vornik_test::kNoPostgres;
+  EXPECT_EQ(VornikpMain(), 1);
+  // Form2's creation handler reports the failed list and the window stays;
+  // Form1's list query opens while it loads, which ends the program.
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  for (const auto& box : boxes.boxes) EXPECT_EQ(box.type, mtError);
+  ASSERT_NE(Form2, nullptr);
+  EXPECT_TRUE(Form2->ListBox1->Items().Count() == 0);
+  EXPECT_FALSE(Testing::IsShownWithCaption(*Form1, "Vesk's SQL Demo 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MissingTableTest, vornik_test::AllEngines(),
+                         vornik_test::EngineName);
+
+}  // namespace
+}  // namespace app_test
