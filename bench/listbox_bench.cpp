@@ -1,0 +1,269 @@
+// Filling a list box with a million rows, one Items().Add at a time, up to
+// the list's first paint, against the floor: the same rows handed at once
+// to a QListView over a QStringListModel. Each case runs in a child process
+// of its own (this program with "--case <name>"), so that the peak memory
+// of one does not mix with the other's.
+//
+// Output, one line per figure ("name: value unit") and one per goal
+// ("goal name: measured, target, met|missed").
+#include <QApplication>
+#include <QEvent>
+#include <QListView>
+#include <QScreen>
+#include <QStringListModel>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Vcl.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kDesignWidth = 375, kDesignHeight = 500;  // design pixels
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Rows of 10 to 40 letters and digits, the same sequence in every case.
+class RowSource {
+ public:
+  void Next(std::string& out) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+    const int length = 10 + static_cast<int>(rng_() % 31);
+    out.resize(static_cast<std::size_t>(length));
+    for (char& c : out) c = alphabet[rng_() % (sizeof alphabet - 1)];
+  }
+
+ private:
+  std::mt19937 rng_{20261222};
+};
+
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return -1;
+}
+
+// Notes a paint of the list's viewport once the rows are in the model.
+class PaintProbe : public QObject {
+ public:
+  explicit PaintProbe(QListView* view) : view_(view) { view->viewport()->installEventFilter(this); }
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && view_->model() && view_->model()->rowCount() == kRows) painted = true;
+    return false;
+  }
+
+ private:
+  QListView* view_;
+};
+
+void WaitForPaint(PaintProbe& probe) {
+  while (!probe.painted) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void SettleWindow() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+QListView* FindListView() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* view = qobject_cast<QListView*>(w)) return view;
+  return nullptr;
+}
+
+int RunListBoxCase(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TForm form(nullptr);
+  form.SetCaption("List box bench");
+  form.SetBounds(0, 0, kDesignWidth + 40, kDesignHeight + 40);
+  auto* list = new TListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(8, 8, kDesignWidth, kDesignHeight);
+  form.Show();
+  SettleWindow();
+  QListView* view = FindListView();
+  if (!view) return 2;
+  PaintProbe probe(view);
+  const long baseKb = StatusKb("VmRSS:");
+
+  RowSource source;
+  std::string row;
+  const auto start = Clock::now();
+  for (int i = 0; i < kRows; ++i) {
+    source.Next(row);
+    list->Items().Add(row);
+  }
+  WaitForPaint(probe);
+  const double fillMs = MsSince(start);
+
+  // Selecting the last row: the call itself, first time and typical.
+  auto t = Clock::now();
+  list->SetItemIndex(kRows - 1);
+  const double firstSelectMs = MsSince(t);
+  std::vector<double> selects;
+  for (int i = 0; i < 101; ++i) {
+    t = Clock::now();
+    list->SetItemIndex(kRows - 1 - (i % 2));
+    selects.push_back(MsSince(t));
+  }
+  std::nth_element(selects.begin(), selects.begin() + 50, selects.end());
+  const bool selected = list->ItemIndex() == kRows - 1;
+  SettleWindow();
+
+  std::printf("fill_ms=%.3f\nselect_first_ms=%.4f\nselect_median_ms=%.4f\nselected=%d\n", fillMs,
+              firstSelectMs, selects[50], selected ? 1 : 0);
+  std::printf("base_kb=%ld\npeak_kb=%ld\n", baseKb, StatusKb("VmHWM:"));
+  return 0;
+}
+
+int RunFloorCase(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 120.0;
+  QWidget window;
+  window.setWindowTitle("List box bench floor");
+  window.resize(static_cast<int>(std::lround((kDesignWidth + 40) * scale)),
+                static_cast<int>(std::lround((kDesignHeight + 40) * scale)));
+  auto* view = new QListView(&window);
+  view->setGeometry(static_cast<int>(std::lround(8 * scale)), static_cast<int>(std::lround(8 * scale)),
+                    static_cast<int>(std::lround(kDesignWidth * scale)),
+                    static_cast<int>(std::lround(kDesignHeight * scale)));
+  view->setUniformItemSizes(true);
+  window.show();
+  SettleWindow();
+  PaintProbe probe(view);
+  const long baseKb = StatusKb("VmRSS:");
+
+  RowSource source;
+  std::string row;
+  const auto start = Clock::now();
+  QStringList rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    source.Next(row);
+    rows.append(QString::fromStdString(row));
+  }
+  auto* model = new QStringListModel(std::move(rows), view);
+  view->setModel(model);
+  WaitForPaint(probe);
+  const double fillMs = MsSince(start);
+  SettleWindow();
+
+  std::printf("fill_ms=%.3f\nbase_kb=%ld\npeak_kb=%ld\n", fillMs, baseKb, StatusKb("VmHWM:"));
+  return 0;
+}
+
+// Runs this program with "--case name" and reads its key=value lines.
+std::map<std::string, double> RunChild(const char* self, const char* name) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char* args[] = {const_cast<char*>(self), const_cast<char*>("--case"), const_cast<char*>(name), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  std::map<std::string, double> values;
+  if (rc != 0) return values;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return values;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(pos, end - pos);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+    pos = end + 1;
+  }
+  return values;
+}
+
+void Goal(const char* name, double measured, const char* unit, double target, bool met) {
+  std::printf("goal %s: %.3f%s, %.3f%s, %s\n", name, measured, unit, target, unit, met ? "met" : "missed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--case") == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (std::strcmp(argv[2], "listbox") == 0) return RunListBoxCase(argc, argv);
+    if (std::strcmp(argv[2], "floor") == 0) return RunFloorCase(argc, argv);
+    return 2;
+  }
+  // The children find this program where the kernel says it is.
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return 2;
+  self[len] = '\0';
+
+  // The cases never see the user's own folders.
+  char folder[] = "/tmp/vornik-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 2;
+  const std::string root = folder;
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  setenv("XDG_DATA_HOME", root.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  unsetenv("VORNIK_ALIASES");
+
+  auto list = RunChild(self, "listbox");
+  auto floor = RunChild(self, "floor");
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  if (list.empty() || floor.empty() || list["selected"] != 1) {
+    std::fprintf(stderr, "a benchmark case failed\n");
+    return 1;
+  }
+  const double listMb = list["peak_kb"] / 1024.0, floorMb = floor["peak_kb"] / 1024.0;
+  std::printf("listbox fill 1000000 rows to first paint: %.1f ms\n", list["fill_ms"]);
+  std::printf("floor QStringListModel fill to first paint: %.1f ms\n", floor["fill_ms"]);
+  std::printf("listbox select item 999999 (first): %.4f ms\n", list["select_first_ms"]);
+  std::printf("listbox select item 999999 (median of 101): %.4f ms\n", list["select_median_ms"]);
+  std::printf("listbox peak memory: %.1f MB\n", listMb);
+  std::printf("floor peak memory: %.1f MB\n", floorMb);
+  std::printf("listbox memory added by the rows: %.1f MB\n", (list["peak_kb"] - list["base_kb"]) / 1024.0);
+  std::printf("floor memory added by the rows: %.1f MB\n", (floor["peak_kb"] - floor["base_kb"]) / 1024.0);
+
+  const double fillRatio = list["fill_ms"] / floor["fill_ms"];
+  const double memRatio = listMb / floorMb;
+  const double select = std::max(list["select_first_ms"], list["select_median_ms"]);
+  Goal("fill within 1.3x the floor", fillRatio, "x", 1.3, fillRatio <= 1.3);
+  Goal("select item 999999 under 1 ms", select, " ms", 1.0, select < 1.0);
+  Goal("peak memory within 1.5x the floor", memRatio, "x", 1.5, memRatio <= 1.5);
+  return 0;
+}
