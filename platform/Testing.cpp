@@ -157,16 +157,21 @@ bool Activate(TForm& form) {
 }
 
 void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::string& press) {
-  auto timer = std::make_shared<QTimer>();
+  // The timer belongs to the application and removes itself when done.
+  auto* timer = new QTimer(qApp);
   auto tries = std::make_shared<int>(0);
   timer->setInterval(10);
-  QObject::connect(timer.get(), &QTimer::timeout, [timer, tries, inspect, press] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, inspect, press] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) {
-      if (++*tries > 500) timer->stop();  // no box within five seconds
+      if (++*tries > 500) {  // no box within five seconds
+        timer->stop();
+        timer->deleteLater();
+      }
       return;
     }
     timer->stop();
+    timer->deleteLater();
     RealBox seen;
     seen.caption = box->windowTitle().toStdString();
     seen.text = box->text().toStdString();
