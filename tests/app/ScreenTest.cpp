@@ -1,0 +1,165 @@
+// The real program on a virtual X server with the real platform plugin:
+// both windows come up with their captions, and a screenshot shows them.
+//
+// VORNIK_SCREENSHOT names a file to keep the screenshot in; otherwise it
+// stays in the test's temporary folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The standard output of a shell command, and its exit status.
+std::string Output(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+bool OnPath(const std::string& program) {
+  int status = 0;
+  Output("command -v " + program + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// Starts a program with the given environment changes; returns its pid.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+            const std::vector<std::string>& unset, int keepFd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& name : unset) unsetenv(name.c_str());
+  for (const std::string& assignment : set) putenv(const_cast<char*>(assignment.c_str()));
+  // Only the pipe that the child must write to stays open.
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keepFd) close(fd);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+bool Running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 50 && Running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (Running(pid)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+fs::path ProgramPath() {
+  // The test program lives in <build>/tests, the program in <build>/app.
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "vornikp";
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh test)";
+    for (const char* tool : {"xwininfo", "xwd", "convert"})
+      ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/install-deps.sh test)";
+    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
+    std::string pattern = (fs::temp_directory_path() / "vornik-screen-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    for (const char* sub : {"config", "data", "runtime"}) fs::create_directory(folder_ / sub);
+    fs::permissions(folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override {
+    Stop(program_);
+    Stop(server_);
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // Starts Xvfb on a free display; returns ":N".
+  std::string StartServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp"},
+                    {}, {}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+  }
+
+  std::string X(const std::string& display, const std::string& command, int* status = nullptr) {
+    return Output("DISPLAY=" + display + " " + command + " 2>/dev/null", status);
+  }
+
+  fs::path folder_;
+  pid_t server_ = -1;
+  pid_t program_ = -1;
+};
+
+TEST_F(ScreenTest, BothWindowsComeUpOnARealDisplay) {
+  const std::string display = StartServer();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  std::vector<std::string> env = {"DISPLAY=" + display,
+                                  "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+                                  "XDG_DATA_HOME=" + (folder_ / "data").string(),
+                                  "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+  // The real xcb plugin and a fresh default SQLite database.
+  program_ = Spawn({ProgramPath().string()}, env,
+                   {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "VORNIK_ALIASES"});
+
+  const std::vector<std::string> captions = {"Vesk's SQL Demo 1", "Vesk's SQL Demo 2"};
+  auto viewable = [&](const std::string& caption) {
+    return X(display, "xwininfo -name \"" + caption + "\"").find("IsViewable") != std::string::npos;
+  };
+  bool up = false;
+  for (int i = 0; i < 200 && !up && Running(program_); ++i) {
+    up = viewable(captions[0]) && viewable(captions[1]);
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up) << "both windows were not mapped within 20 s; program running: " << Running(program_);
+  const std::string tree = X(display, "xwininfo -root -tree");
+  for (const std::string& caption : captions)
+    EXPECT_NE(tree.find("\"" + caption + "\""), std::string::npos) << caption << "\n" << tree;
+  // The default database was provisioned on first start.
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "vornik"));
+
+  // Let the windows paint, then take the screenshot.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const char* keep = std::getenv("VORNIK_SCREENSHOT");
+  const fs::path shot = keep && *keep ? fs::path(keep) : folder_ / "screenshot.png";
+  int status = -1;
+  X(display, "xwd -root -silent | convert xwd:- png:'" + shot.string() + "'", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(fs::exists(shot));
+  // A blank screen has one colour; two windows with text have many.
+  const std::string colours = Output("identify -format %k '" + shot.string() + "'");
+  EXPECT_GT(std::atoi(colours.c_str()), 16) << colours;
+
+  EXPECT_TRUE(Running(program_)) << "the program ended by itself";
+  Stop(program_);
+  program_ = -1;
+}
+
+}  // namespace
