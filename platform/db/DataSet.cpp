@@ -35,27 +35,18 @@ void RowStore::Clear() {
   blocks_.shrink_to_fit();
   rows_.clear();
   rows_.shrink_to_fit();
-  blockCapacity_ = blockUsed_ = 0;
+  blockBytes_ = blockCapacity_ = blockUsed_ = 0;
   write_ = nullptr;
 }
 
-std::size_t RowStore::BytesHeld() const {
-  std::size_t bytes = rows_.capacity() * sizeof(const char*);
-  for (std::size_t i = 0; i < blocks_.size(); ++i)
-    bytes += (i + 1 == blocks_.size()) ? blockCapacity_ : kBlockSize;
-  return bytes;
-}
+std::size_t RowStore::BytesHeld() const { return blockBytes_ + rows_.capacity() * sizeof(const char*); }
 
 void RowStore::BeginRow(std::size_t maxBytes) {
   if (blocks_.empty() || blockCapacity_ - blockUsed_ < maxBytes) {
-    // Blocks before the last are full size; a row larger than a block gets
-    // a block of its own (only the last block may differ in size, which
-    // BytesHeld counts, so an outsized block is followed by a fresh one).
+    // A row larger than a block gets a block of its own.
     const std::size_t size = std::max(kBlockSize, maxBytes);
-    if (!blocks_.empty() && blockCapacity_ != kBlockSize) {
-      // Keep the accounting simple: an outsized block is never reused.
-    }
     blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    blockBytes_ += size;
     blockCapacity_ = size;
     blockUsed_ = 0;
   }

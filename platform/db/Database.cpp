@@ -27,6 +27,8 @@ std::vector<TDatabase*>& AllDatabases() {
 std::string vcl_internal::DbErrorText(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
   if (text.isEmpty()) text = error.text().trimmed();
+  // libpq puts the severity before PostgreSQL's message ("ERROR:  ...").
+  if (text.startsWith(QLatin1String("ERROR:"))) text = text.mid(6).trimmed();
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
   return text.toStdString();
 }

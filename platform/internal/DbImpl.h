@@ -63,6 +63,7 @@ class RowStore {
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t blockBytes_ = 0;     // of all blocks
   std::size_t blockCapacity_ = 0;  // of the last block
   std::size_t blockUsed_ = 0;
   char* write_ = nullptr;

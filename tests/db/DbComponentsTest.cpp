@@ -157,6 +157,24 @@ TEST_P(DbTest, TextKeepsItsCharactersBothWays) {
   EXPECT_EQ(q.Fields(0).AsString(), text);
 }
 
+TEST_P(DbTest, RowsLargerThanAStoreBlockKeepTheirValues) {
+  const char* sql = IsSqlite()
+      ? "select 1 as A, printf('%.*c', 3000000, 'x') as B union all select 2, 'short' "
+        "union all select 3, printf('%.*c', 1048570, 'y') order by 1"
+      : "select 1 as A, repeat('x', 3000000) as B union all select 2, 'short' "
+        "union all select 3, repeat('y', 1048570) order by 1";
+  Connection c("TEST");
+  TQuery& q = c.Sql(sql);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 3);
+  EXPECT_EQ(q.Fields(1).AsString(), std::string(3000000, 'x'));
+  q.Next();
+  EXPECT_EQ(q.Fields(1).AsString(), "short");
+  q.Next();
+  EXPECT_EQ(q.Fields(1).AsString(), std::string(1048570, 'y'));
+  EXPECT_EQ(q.Fields(0).AsString(), "3");
+}
+
 TEST_P(DbTest, PersistentFieldsBindByNameAndKeepTheirOwnOrder) {
   TComponent form(nullptr);
   TDatabase database(&form);
