@@ -22,4 +22,4 @@ run.sh: built build/app/vornikp, but there is no display to show it on
 MSG
   exit 2
 fi
-exec build/app/vornikp "$@"
+exec build/app/vornikp
