@@ -1,0 +1,193 @@
+// Clearing the data controls and the New/Cancel toggle.
+#include <gtest/gtest.h>
+
+#include "tests/framework/Fixture.h"
+
+namespace {
+
+using namespace fixture;
+
+// The sample form with a memo column and an edit that carries no
+// descriptor.
+std::string ClearDesign() {
+  return Replace(SampleDesign(), "ListBox1: TListBox\n",
+                 "Memo1: TMemo\n  Lines = \"1 TABLE1.NOTES S\"\nEdit4: TEdit\nListBox1: TListBox\n");
+}
+
+class ClearToggle : public FrameworkTest {
+ protected:
+  static void Fill(TFixtureForm& form) {
+    form.Get<TEdit>("Edit1").SetText("7");
+    form.Get<TEdit>("Edit2").SetText("A1");
+    form.Get<TEdit>("Edit3").SetText("Kid's kite");
+    form.Get<TEdit>("Edit4").SetText("keep");
+    form.Get<TMemo>("Memo1").SetText("line one\nline two");
+    form.Get<TQuery>("Query1").SQL().Clear();
+    form.Get<TQuery>("Query1").SQL().Add("select 1");
+  }
+  static std::string Texts(TFixtureForm& form) {
+    return form.Get<TEdit>("Edit1").Text() + "|" + form.Get<TEdit>("Edit2").Text() + "|" +
+           form.Get<TEdit>("Edit3").Text() + "|" + form.Get<TEdit>("Edit4").Text() + "|" +
+           form.Get<TMemo>("Memo1").Text() + "|" +
+           std::to_string(form.Get<TQuery>("Query1").SQL().Count());
+  }
+  static std::string Buttons(TFixtureForm& form) {
+    return form.Get<TButton>("NewCancel").Caption() + "|" + form.Get<TButton>("AddUpdate").Caption() +
+           "|" + (form.Get<TButton>("Delete").Enabled() ? "enabled" : "disabled");
+  }
+  std::unique_ptr<TFixtureForm> DynForm(std::vector<Callback> callbacks) {
+    auto form = MakeFixtureForm(ClearDesign(), "DynBuild", InstallCallbacks(std::move(callbacks)));
+    Fill(*form);
+    return form;
+  }
+};
+
+TEST_F(ClearToggle, ControlTextModeClearsEveryDescribedControl) {
+  auto form = MakeFixtureForm(ClearDesign(), "ParmBuild");
+  ASSERT_TRUE(form->createFinished);
+  Fill(*form);
+  form->ClearControls("clear");
+  EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
+  form->ClearControls("Clear");
+  EXPECT_EQ(Texts(*form), "|||keep||0");
+}
+
+TEST_F(ClearToggle, CallbackModeHonoursNoClearAndUsesTheLastFetch) {
+  auto callbacks = SampleCallbacks();
+  callbacks[4] = Describe({"Table1", "CODE", "noclear", "Edit2", "T", "", ""});
+  callbacks.push_back(Describe({"Table1", "NOTES", "NoClear", "Unknown", "T", "", ""}));
+  auto form = DynForm(std::move(callbacks));
+  // Before the first fetch there is nothing to clear.
+  form->ClearControls("Clear");
+  EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
+
+  form->FetchDynDescriptors("Insert");
+  form->ClearControls("clear");
+  EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
+  // The MaxPlusOne key is emptied like any other; the unresolved NoClear
+  // record is passed over before its component is fetched.
+  form->ClearControls("Clear");
+  EXPECT_EQ(Texts(*form), "|A1||keep|line one\nline two|0");
+  // Another command word passes no record over, so the unresolved one fails.
+  EXPECT_THROW(form->ClearControls("Wipe"), EListError);
+}
+
+TEST_F(ClearToggle, NothingIsClearedWithoutModeOrForOtherControls) {
+  auto form = MakeFixtureForm(ClearDesign(), "");
+  Fill(*form);
+  form->ClearControls("Clear");
+  EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
+  for (const char* name : {"ListBox1", "Label1", "Delete", "FillListBox"}) {
+    SCOPED_TRACE(name);
+    form->ClearControl("Clear", form->IndexOf(name));
+  }
+  EXPECT_EQ(form->Get<TListBox>("ListBox1").Items().Count(), 2);
+  EXPECT_EQ(form->Get<TLabel>("Label1").Caption(), "Primary Key:");
+  EXPECT_EQ(form->Get<TButton>("Delete").Caption(), "&Delete");
+  EXPECT_EQ(form->Get<TQuery>("FillListBox").SQL().Count(), 0);  // a query's SQL is cleared
+  form->ClearControl("CLEAR", form->IndexOf("Edit2"));
+  EXPECT_EQ(form->Get<TEdit>("Edit2").Text(), "A1");
+  EXPECT_THROW(form->ClearControl("Clear", -1), EListError);
+}
+
+TEST_F(ClearToggle, AnUnresolvedRecordEndsClearingThere) {
+  auto form = DynForm({Describe({"T", "A", "", "Edit1", "", "", ""}),
+                       Describe({"T", "B", "", "Nowhere", "", "", ""}),
+                       Describe({"T", "C", "", "Edit3", "", "", ""})});
+  form->FetchDynDescriptors("Insert");
+  EXPECT_THROW(form->ClearControls("Clear"), EListError);
+  EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), "");
+  EXPECT_EQ(form->Get<TEdit>("Edit3").Text(), "Kid's kite");
+}
+
+TEST_F(ClearToggle, ToggleSwitchesBothWaysAndClears) {
+  auto form = MakeFixtureForm(ClearDesign(), "ParmBuild");
+  Fill(*form);
+  EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+  form->ToggleNewCancel(form.get());
+  EXPECT_EQ(Buttons(*form), "Canc&el|&Add|disabled");
+  EXPECT_EQ(Texts(*form), "|||keep||0");
+  Fill(*form);
+  form->ToggleNewCancel(form.get());
+  EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+  EXPECT_EQ(Texts(*form), "|||keep||0");
+  // The stored captions are not what decides.
+  EXPECT_EQ(form->NewCancelButton->Caption.str(), "&New");
+
+  // Any caption but "&New" leads back to edit mode.
+  for (const char* caption : {"New", "&new", "Canc&el", ""}) {
+    SCOPED_TRACE(caption);
+    form->Get<TButton>("NewCancel").SetCaption(caption);
+    form->Get<TButton>("AddUpdate").SetCaption("&Add");
+    form->Get<TButton>("Delete").SetEnabled(false);
+    form->ToggleNewCancel(form.get());
+    EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+  }
+}
+
+TEST_F(ClearToggle, CallbackModeRefreshesWithCalledByClear) {
+  std::vector<std::string> seen;
+  auto callbacks = SampleCallbacks();
+  callbacks[4] = Describe({"Table1", "CODE", "NoClear", "Edit2", "T", "", ""});
+  for (Callback& cb : callbacks)
+    cb = [inner = cb, &seen](TDynDescriptor& d, const String255& cmd) {
+      seen.push_back(gForm->CallReason.str() + "/" + cmd.str());
+      inner(d, cmd);
+    };
+  auto form = DynForm(std::move(callbacks));
+  form->ToggleNewCancel(form.get());
+  EXPECT_EQ(seen, std::vector<std::string>(6, "CalledByClear/Insert"));
+  EXPECT_EQ(form->CallReason.str(), "");
+  EXPECT_EQ(Buttons(*form), "Canc&el|&Add|disabled");
+  EXPECT_EQ(Texts(*form), "|A1||keep|line one\nline two|0");
+  EXPECT_EQ(DynList(*form).size(), 6u);
+}
+
+TEST_F(ClearToggle, FailuresInTheToggleLeaveCallReasonEmpty) {
+  // Clearing fails at an unresolved record, after the captions changed.
+  auto form = DynForm({Describe({"T", "B", "", "Nowhere", "", "", ""})});
+  EXPECT_THROW(form->ToggleNewCancel(form.get()), EListError);
+  EXPECT_EQ(Buttons(*form), "Canc&el|&Add|disabled");
+  EXPECT_EQ(form->CallReason.str(), "");
+
+  // A callback that raises during the refresh.
+  gCallbacks[0] = [](TDynDescriptor&, const String255&) { throw Exception("no"); };
+  EXPECT_THROW(form->ToggleNewCancel(form.get()), Exception);
+  EXPECT_EQ(form->CallReason.str(), "");
+  EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+}
+
+TEST_F(ClearToggle, MissingButtonsAreSkipped) {
+  struct Case {
+    const char* rename;  // the button given another name
+    const char* afterToggle;
+  } cases[] = {
+      // No New/Cancel reference: no caption to decide by, nothing switches.
+      {"NewCancel", "&New|&Update|enabled"},
+      // The buttons that exist still switch.
+      {"AddUpdate", "Canc&el|&Update|disabled"},
+      {"Delete", "Canc&el|&Add|enabled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rename);
+    const std::string renamed = std::string(c.rename) + "X";
+    std::string design = Replace(ClearDesign(), std::string(c.rename) + ": TButton", renamed + ": TButton");
+    for (const char* mode : {"ParmBuild", "DynBuild"}) {
+      SCOPED_TRACE(mode);
+      auto form = MakeFixtureForm(design, mode, InstallCallbacks(SampleCallbacks()));
+      Fill(*form);
+      auto caption = [&](const std::string& name) {
+        return form->Get<TButton>(name == c.rename ? renamed : name).Caption();
+      };
+      form->ToggleNewCancel(form.get());
+      const std::string del = std::string(c.rename) == "Delete" ? renamed : "Delete";
+      EXPECT_EQ(caption("NewCancel") + "|" + caption("AddUpdate") + "|" +
+                    (form->Get<TButton>(del).Enabled() ? "enabled" : "disabled"),
+                c.afterToggle);
+      // The controls are emptied whatever buttons there are.
+      EXPECT_EQ(form->Get<TEdit>("Edit2").Text(), "");
+    }
+  }
+}
+
+}  // namespace
