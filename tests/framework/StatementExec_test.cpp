@@ -1,0 +1,196 @@
+// Running a statement: every way through ExecSQLText on both engines, and
+// the text message that the form shows.
+
+#include <gtest/gtest.h>
+
+#include "tests/db/TestDatabases.h"
+#include "tests/framework/StatementFixture.h"
+
+using namespace statement_test;
+using vornik_test::Engine;
+using vornik_test::TestDatabase;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return UpperCase(text).find(UpperCase(part)) != std::string::npos;
+}
+
+class StatementExec : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    db_ = TestDatabase::Create(GetParam());
+    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+    form_ = SampleForm("ParmBuild", true);
+    query_ = static_cast<std::int16_t>(form_->FindComponent("Query1")->ComponentIndex());
+    Screen->SetCursor(crDefault);
+  }
+  void TearDown() override {
+    form_.reset();
+    Screen->SetCursor(crDefault);
+  }
+  void SetFallback(const std::string& sql, std::int16_t params) {
+    form_->FallbackSQL = sql;
+    form_->ParamCount = params;
+    form_->InsertColumns = "SEQNUM";
+    form_->InsertValues = ":Data0";
+  }
+  int Count(const std::string& where) {
+    return std::stoi(db_->Rows("select count(*) from Table1 where " + where).at(0).at(0));
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<TStatementForm> form_;
+  std::int16_t query_ = -1;
+};
+
+// The ways on which nothing is run: result 1, no box, the cursor untouched
+// (it keeps a value that a run would have replaced), the fallback emptied.
+TEST_P(StatementExec, NothingToRun) {
+  const auto edit = static_cast<std::int16_t>(form_->FindComponent("Edit2")->ComponentIndex());
+  struct Case {
+    std::string name, statement;
+    std::int16_t index;
+  };
+  const std::vector<Case> cases = {
+      {"no query", "DELETE FROM Table1", -1},
+      {"empty statement", "", query_},
+      {"not a query", "DELETE FROM Table1", edit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFallback("INSERT INTO Table1 (SEQNUM) values (:Data0)", 1);
+    Screen->SetCursor(crHourGlass);
+    Testing::DialogRecorder boxes;
+    EXPECT_EQ(form_->ExecSQLText(c.statement, c.index), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_TRUE(FallbackEmpty(*form_));
+  }
+  EXPECT_EQ(Count("1 = 1"), 6);
+}
+
+TEST_P(StatementExec, IndexBeyondTheComponentsRaisesTheListError) {
+  SetFallback("INSERT INTO Table1 (SEQNUM) values (:Data0)", 1);
+  Screen->SetCursor(crHourGlass);
+  Testing::DialogRecorder boxes;
+  EXPECT_THROW(form_->ExecSQLText("DELETE FROM Table1",
+                                  static_cast<std::int16_t>(form_->ComponentCount())),
+               EListError);
+  EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(StatementExec, StatementRunsAndTheFallbackDoesNot) {
+  SetFallback("INSERT INTO Table1 (SEQNUM, CODE) values (:Data0 + 100, 'fallback')", 1);
+  Testing::DialogRecorder boxes;
+  const std::string statement = "UPDATE Table1 SET CODE = 'ran' WHERE SEQNUM = 2";
+  EXPECT_EQ(form_->ExecSQLText(statement, query_), 1);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(SqlOf(*form_), statement);
+  EXPECT_EQ(Count("CODE = 'ran'"), 1);
+  EXPECT_EQ(Count("CODE = 'fallback'"), 0);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+}
+
+TEST_P(StatementExec, FailedStatementWithoutFallbackShowsItsError) {
+  const std::string statement = "UPDATE NoSuchTable1 SET CODE = 'x'";
+  std::string expected;
+  try {
+    db_->Exec(statement);
+  } catch (const EDatabaseError& e) {
+    expected = e.Message();
+  }
+  ASSERT_FALSE(expected.empty());
+  Testing::DialogRecorder boxes;
+  EXPECT_EQ(form_->ExecSQLText(statement, query_), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, expected);
+  EXPECT_EQ(boxes.boxes[0].type, mtError);
+  EXPECT_EQ(boxes.boxes[0].buttons, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(boxes.boxes[0].helpContext, 0);
+  EXPECT_EQ(boxes.boxes[0].cursorWhileShown, crHourGlass);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+}
+
+TEST_P(StatementExec, FailedStatementRunsTheFallbackWithEveryParameterOne) {
+  // Both parameters must be 1 for the row to appear: the first makes the
+  // key, the second selects the source row.
+  SetFallback(
+      "INSERT INTO Table1 (SEQNUM, CODE) select :Data0 + 100, 'two' from Table1 where SEQNUM = :Data2",
+      2);
+  Testing::DialogRecorder boxes;
+  EXPECT_EQ(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), 1);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Count("SEQNUM = 101 and CODE = 'two'"), 1);
+  EXPECT_EQ(QueryOf(*form_).ParamCount(), 2);
+  EXPECT_EQ(QueryOf(*form_).Params(0).AsInteger(), 1);
+  EXPECT_EQ(QueryOf(*form_).Params(1).AsInteger(), 1);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+}
+
+TEST_P(StatementExec, FailedFallbackShowsOnlyItsOwnError) {
+  SetFallback("INSERT INTO NoSuchTable2 (A) values (:Data0)", 1);
+  Testing::DialogRecorder boxes;
+  EXPECT_EQ(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(boxes.boxes[0].text, "NoSuchTable2")) << boxes.boxes[0].text;
+  EXPECT_FALSE(Contains(boxes.boxes[0].text, "NoSuchTable1")) << boxes.boxes[0].text;
+  EXPECT_EQ(boxes.boxes[0].type, mtError);
+  EXPECT_EQ(boxes.boxes[0].cursorWhileShown, crHourGlass);
+  EXPECT_EQ(SqlOf(*form_), "INSERT INTO NoSuchTable2 (A) values (:Data0)");
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+}
+
+TEST_P(StatementExec, OtherExceptionPassesOutAfterTheCursorAndStateAreReset) {
+  // Two parameters counted, one in the text: binding the second fails with
+  // the list error, which is not a database error.
+  SetFallback("INSERT INTO Table1 (SEQNUM) values (:Data0)", 2);
+  Testing::DialogRecorder boxes;
+  EXPECT_THROW(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), EListError);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(FallbackEmpty(*form_));
+  EXPECT_EQ(Count("1 = 1"), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementExec, vornik_test::AllEngines(), vornik_test::EngineName);
+
+// ---- message 1124 ----
+
+TEST(StatementMessage, ShowsItsTextInAnInformationBox) {
+  auto form = SampleForm("ParmBuild");
+  const std::string longText = std::string(250, 'a') + "äöüßéèêëï";  // 259 characters
+  struct Case {
+    std::string name, text, shown;
+  };
+  const std::vector<Case> cases = {
+      {"a text", "Row saved.", "Row saved."},
+      {"over 255 characters", longText, std::string(250, 'a') + "äöüßé"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::DialogRecorder boxes;
+    form->Perform(WM_DYNSQL, 0, reinterpret_cast<std::intptr_t>(c.text.c_str()));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, c.shown);
+    EXPECT_EQ(boxes.boxes[0].type, mtInformation);
+    EXPECT_EQ(boxes.boxes[0].buttons, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(boxes.boxes[0].helpContext, 0);
+  }
+}
+
+TEST(StatementMessage, ZeroParameterShowsNothing) {
+  auto form = SampleForm("ParmBuild");
+  Testing::DialogRecorder boxes;
+  EXPECT_EQ(form->Perform(WM_DYNSQL, 0, 0), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
