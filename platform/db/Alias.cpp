@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,7 +222,18 @@ std::string ProvideDefault(const std::string& alias, const std::string& script) 
   if (fs::is_regular_file(file, ec)) return file.string();
   fs::create_directories(folder, ec);
   if (ec) Fail(alias, "cannot create the data folder " + folder.string() + ": " + ec.message());
-  std::string temp = (folder / ("." + file.filename().string() + ".new-XXXXXX")).string();
+  // Temporary files that an interrupted start left behind (older than ten
+  // minutes, so that a start running now keeps its own) go first.
+  const std::string prefix = "." + file.filename().string() + ".new-";
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code timeError;
+    const auto written = fs::last_write_time(entry.path(), timeError);
+    if (name.rfind(prefix, 0) == 0 && !timeError &&
+        fs::file_time_type::clock::now() - written > std::chrono::minutes(10))
+      fs::remove(entry.path(), timeError);
+  }
+  std::string temp = (folder / (prefix + "XXXXXX")).string();
   int fd = mkstemp(temp.data());
   if (fd < 0) Fail(alias, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
   close(fd);

@@ -12,10 +12,16 @@
 //   user = alice
 //   options = connect_timeout=5   ; passed to the driver as they stand
 //
+// Section names and keys ignore ASCII case; a line that starts with ";" or
+// "#", and a ";" or "#" after white space, start a comment; a value in
+// double quotes is taken as it stands. Any other key is refused. A relative
+// SQLite file counts from the alias file's folder, and it must exist.
+//
 // It never holds a password: a PostgreSQL connection takes the password
 // from libpq's own mechanisms (~/.pgpass, PGPASSFILE, service files).
-// The file is $VORNIK_ALIASES when that is set, else aliases.ini in the
-// user's config folder ($XDG_CONFIG_HOME/vornik, by default ~/.config/vornik).
+// The file is $VORNIK_ALIASES when that is set (it must then exist), else
+// aliases.ini in the user's config folder ($XDG_CONFIG_HOME/vornik, by
+// default ~/.config/vornik).
 
 #include <string>
 #include <vector>

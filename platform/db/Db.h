@@ -183,6 +183,8 @@ class TQuery : public TDataSet {
   ~TQuery() override;
   std::string ClassName() const override { return "TQuery"; }
 
+  // The database name of the TDatabase whose connection runs the
+  // statements; a query connects that TDatabase when it is not connected.
   const std::string& DatabaseName() const { return databaseName_; }
   void SetDatabaseName(const std::string& name) { databaseName_ = name; }
   // The statement's lines; changing them closes the query and unprepares it.

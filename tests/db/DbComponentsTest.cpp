@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -578,6 +579,10 @@ TEST_F(AliasTest, AFailedFirstStartLeavesNoDatabase) {
   EXPECT_NE(error.find("BROKEN_DB"), std::string::npos) << error;
   EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
   EXPECT_TRUE(DataFiles().empty());
+  // What a start killed while it made the file leaves behind is removed.
+  const auto stale = folder_ / "data" / "vornik" / ".broken_db.sqlite.new-AbCdEf";
+  std::ofstream(stale) << "half made";
+  std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   // Fixed, it is made the next time.
   RegisterDefaultDatabase("BROKEN_DB", "CREATE TABLE T (A INT);\n");
   EXPECT_NO_THROW(ResolveAlias("BROKEN_DB"));
