@@ -23,6 +23,12 @@
 // component), or a comma-separated list of these. An unknown class,
 // property or handler, a value of the wrong kind, or any other fault is
 // refused with EDesignError naming the resource and the line.
+//
+// Also: a line whose first non-blank character is "#" is a comment (only
+// whole lines); a list whose line ends with a comma goes on on the next
+// line, which is indented; class, property, handler and component names
+// ignore ASCII case; a component name has at most 63 characters. Bounds is
+// "left, top, width, height" in design pixels (120 per inch).
 
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QValidator>
 #include <cmath>
 #include <vector>
 
@@ -46,9 +47,41 @@ W* WidgetOf(const TControl& c) {
 
 // ---- edit box ----
 
+// The edit box holds at most 255 characters. QLineEdit's own limit counts
+// UTF-16 units and may cut a character outside the Basic Multilingual Plane
+// in half, so the widget's limit is wide and this validator keeps the count
+// of characters: what would go beyond 255 is dropped from the text just
+// inserted (before the cursor), whole characters only.
+class CharLimitValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    int count = 0;
+    for (QChar c : input)
+      if (!c.isLowSurrogate()) ++count;
+    int excess = count - 255;
+    while (excess > 0 && pos > 0) {
+      int start = pos - 1;
+      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
+      input.remove(start, pos - start);
+      pos = start;
+      --excess;
+    }
+    while (excess > 0 && !input.isEmpty()) {
+      int start = input.size() - 1;
+      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
+      input.truncate(start);
+      --excess;
+    }
+    if (pos > input.size()) pos = input.size();
+    return Acceptable;
+  }
+};
+
 struct EditImpl : vcl_internal::ControlImpl {
   EditImpl() : ControlImpl(new QLineEdit) {
-    edit()->setMaxLength(255);
+    edit()->setMaxLength(2 * 255);
+    edit()->setValidator(new CharLimitValidator(edit()));
     width = 150;
     height = 26;
   }
@@ -409,8 +442,9 @@ void TListBox::SetItemHeight(int height) {
   auto& impl = static_cast<ListBoxImpl&>(Impl());
   impl.itemHeight = height > 0 ? height : 0;
   impl.delegate->itemHeight = impl.itemHeight > 0 ? vcl_internal::ToScreen(impl.itemHeight) : 0;
-  // Uniform item sizes cache the first row's height: make the view ask again.
-  impl.view()->reset();
+  // Uniform item sizes cache the first row's height; a new layout asks
+  // again, and keeps the selection.
+  impl.model->Flush();
   impl.view()->doItemsLayout();
 }
 

@@ -138,6 +138,13 @@ std::string ViewItemText(TListBox& list, int index) {
   return model->data(model->index(index, 0)).toString().toStdString();
 }
 
+int ViewRowHeight(TListBox& list) {
+  auto* view = static_cast<QListView*>(WidgetOf(list));
+  (void)list.ItemIndex();  // announces pending rows
+  const QModelIndex first = view->model()->index(0, 0);
+  return first.isValid() ? view->visualRect(first).height() : 0;
+}
+
 bool WaitCursorShown() {
   const QCursor* c = QApplication::overrideCursor();
   return c && c->shape() == Qt::WaitCursor;

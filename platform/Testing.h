@@ -45,6 +45,8 @@ bool DrawnFlat(TControl& control);
 // The rows the list box's view has been told of, and the text it shows.
 int ViewRowCount(TListBox& list);
 std::string ViewItemText(TListBox& list, int index);
+// The height in screen pixels of a row as the view draws it.
+int ViewRowHeight(TListBox& list);
 // True while the application's windows show the wait cursor.
 bool WaitCursorShown();
 // Runs f on a later turn of the event loop (inside TApplication::Run).

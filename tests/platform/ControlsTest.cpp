@@ -48,6 +48,10 @@ TEST_F(ControlsTest, EditHoldsAtMost255CharactersTypedOrSet) {
   edit->SetText(longText);
   EXPECT_EQ(CharCount(edit->Text()), 255u);
   EXPECT_EQ(edit->Text().substr(0, 2), "\xC3\xA9");
+  std::string faces;  // four bytes and two UTF-16 units each
+  for (int i = 0; i < 300; ++i) faces += "\xF0\x9F\x98\x80";
+  edit->SetText(faces);
+  EXPECT_EQ(CharCount(edit->Text()), 255u);
   edit->Clear();
   EXPECT_EQ(edit->Text(), "");
 
@@ -57,6 +61,10 @@ TEST_F(ControlsTest, EditHoldsAtMost255CharactersTypedOrSet) {
   edit->SetText("ab");
   Testing::TypeText(*edit, "c\xC3\xA4");
   EXPECT_EQ(edit->Text(), "abc\xC3\xA4") << "what the user types is what Text reads";
+  edit->SetText(std::string(250, 'k'));
+  Testing::TypeText(*edit, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80zz");
+  EXPECT_EQ(CharCount(edit->Text()), 255u);
+  EXPECT_EQ(edit->Text().substr(250), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
 }
 
 TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
@@ -204,6 +212,15 @@ TEST_F(ControlsTest, PlacesAreDesignPixelsScaledToTheScreen) {
   EXPECT_EQ(g.top, std::lround(20 * scale));
   EXPECT_EQ(g.width, std::lround(162 * scale));
   EXPECT_EQ(g.height, std::lround(229 * scale));
+
+  for (const char* s : {"a", "b", "c"}) list->Items().Add(s);
+  list->SetItemIndex(2);
+  list->SetItemHeight(20);
+  EXPECT_EQ(list->ItemHeight(), 20);
+  EXPECT_EQ(Testing::ViewRowHeight(*list), std::lround(20 * scale));
+  list->SetItemHeight(30);
+  EXPECT_EQ(Testing::ViewRowHeight(*list), std::lround(30 * scale));
+  EXPECT_EQ(list->ItemIndex(), 2) << "a new item height keeps the selection";
 
   form->SetFont("System", 16);
   EXPECT_EQ(form->FontName(), "System");

@@ -214,6 +214,13 @@ TEST_F(FormsTest, ExceptionInAHandlerShowsABoxAndStopsTheHandlerOnly) {
   form->failSave = false;
   Testing::PressKey(*form, "s", true);
   EXPECT_EQ(form->saveSteps, 3) << "the form goes on working";
+
+  // The list's click goes the same way.
+  form->ListBox1->OnClick = [](TObject*) { throw EListError(); };
+  Testing::ClickItem(*form->ListBox1, 1);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "List index out of bounds");
+  EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
 }
 
 TEST_F(FormsTest, ExceptionInOnCreateIsShownAndTheFormStillOpens) {
