@@ -292,14 +292,24 @@ TEST_P(DbTest, UnpreparedTextRunsAsItStandsWithColonsInValues) {
 
 TEST_P(DbTest, ParametersOfAnOpenedQuery) {
   Connection c("TEST");
-  TQuery& q = c.Sql("select DESCRIPTION from Table1 where SEQNUM = :Key or CODE = :Code order by 1");
+  // Neither a doubled apostrophe nor a quoted name ends the quoted text early.
+  TQuery& q = c.Sql(
+      "select DESCRIPTION as \":d\" from Table1 where (SEQNUM = :Key or CODE = :Code) "
+      "and CODE <> 'it''s :no' order by 1");
   q.Prepare();
+  ASSERT_EQ(q.ParamCount(), 2);
   q.Params(0).SetAsInteger(2);
   q.Params(1).SetAsString("NUT-04");
   q.Open();
+  EXPECT_EQ(q.Fields(0).FieldName(), ":d");
   std::vector<std::string> got;
   for (q.First(); !q.Eof(); q.Next()) got.push_back(q.Fields(0).AsString());
   EXPECT_EQ(got, (std::vector<std::string>{"Gadgets", "Nuts"}));
+  // A parameter left unset is NULL.
+  q.Close();
+  q.Params(1) = TParam();
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 1);
 }
 
 // Statements that the database must refuse, with a part of its own message.
