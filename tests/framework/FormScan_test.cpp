@@ -324,7 +324,7 @@ TEST_F(FormScan, AFailingGuardSkipsOneRecordWithOneBox) {
   }
 }
 
-TEST_F(FormScan, WithNoMemoryEveryButtonShowsTwoBoxesInRegistryMode) {
+TEST_F(FormScan, GuardBoxesWithNoMemoryAndNoneWithFourBytes) {
   std::unique_ptr<TFixtureForm> form;
   {
     ScopedMemoryProbe probe([] { return 0LL; });
@@ -337,6 +337,16 @@ TEST_F(FormScan, WithNoMemoryEveryButtonShowsTwoBoxesInRegistryMode) {
   EXPECT_EQ(form->AddUpdateButton, nullptr);
   EXPECT_EQ(form->NewCancelButton, nullptr);
   EXPECT_EQ(form->DeleteButton, nullptr);
+
+  // Four bytes are enough.
+  boxes.boxes.clear();
+  {
+    ScopedMemoryProbe probe([] { return 4LL; });
+    form = MakeFixtureForm(SampleDesign(), "DynBuild");
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(form->Registry->Count(), 8);
+  EXPECT_NE(form->DeleteButton, nullptr);
 }
 
 TEST_F(FormScan, ASecondScanReplacesButtonsAndRegistryAndKeepsDescriptors) {
