@@ -1,0 +1,327 @@
+// INSERT, UPDATE and DELETE run for real: one table of cases over SQLite
+// and PostgreSQL, in both build modes, through the sample forms' columns.
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "tests/db/TestDatabases.h"
+#include "tests/framework/StatementFixture.h"
+
+using namespace statement_test;
+using vornik_test::Engine;
+using vornik_test::TestDatabase;
+
+namespace {
+
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const char* const kNoRow = "No row matches the key; nothing was changed.";
+
+class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {
+ protected:
+  void SetUp() override {
+    db_ = TestDatabase::Create(std::get<0>(GetParam()));
+    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+    mode_ = std::get<1>(GetParam());
+    table_ = mode_ == "ParmBuild" ? "TABLE1" : "Table1";
+  }
+  void TearDown() override { form_.reset(); }
+
+  TStatementForm& Form(const std::string& descriptionClass = "TEdit") {
+    form_ = SampleForm(mode_, true, descriptionClass);
+    return *form_;
+  }
+  Rows All() { return db_->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM"); }
+  Row RowOf(int key) {
+    const Rows rows = db_->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 where SEQNUM = " +
+                                std::to_string(key));
+    return rows.empty() ? Row{} : rows[0];
+  }
+  // The message that the database gives for a statement.
+  std::string ErrorOf(const std::string& statement) {
+    try {
+      db_->Exec(statement);
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "the database took: " << statement;
+    return "";
+  }
+  void ExpectKept(const std::string& key, const std::string& code, const std::string& description) {
+    EXPECT_EQ(TextOf(*form_, "Edit1"), key);
+    EXPECT_EQ(TextOf(*form_, "Edit2"), code);
+    EXPECT_EQ(TextOf(*form_, "Edit3"), description);
+  }
+  void ExpectCleared() { ExpectKept("", "", ""); }
+
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<TStatementForm> form_;
+  std::string mode_, table_;
+};
+
+TEST_P(StatementRun, GeneratedKeyOnEmptyTableComesFromTheFallback) {
+  db_->Exec("DELETE FROM Table1");
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  Fill(form, "", "A1", "Kid's kite");
+  EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(All(), (Rows{{"1", "A1", "Kid's kite"}}));
+  ExpectCleared();
+  EXPECT_TRUE(FallbackEmpty(form));
+  // With a row in the table the generated statement itself runs.
+  Fill(form, "", "B2", "second");
+  EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(RowOf(2), (Row{"2", "B2", "second"}));
+}
+
+TEST_P(StatementRun, GeneratedKeyOnFilledTableIsMaximumPlusOne) {
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  Fill(form, "99", "A1", "Kid's kite");  // the key box is not read
+  EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(RowOf(7), (Row{"7", "A1", "Kid's kite"}));
+  EXPECT_EQ(All().size(), 7u);
+  EXPECT_TRUE(RowOf(99).empty());
+  ExpectCleared();
+}
+
+TEST_P(StatementRun, UpdateChangesTheRowAndKeepsTheControls) {
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  Fill(form, "3", "A1", "Kid's kite");
+  EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Update"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(SqlOf(form),
+            "UPDATE " + table_ + " SET CODE = 'A1',DESCRIPTION = 'Kid''s kite' WHERE SEQNUM = 3");
+  EXPECT_EQ(RowOf(3), (Row{"3", "A1", "Kid's kite"}));
+  ExpectKept("3", "A1", "Kid's kite");
+  // An empty value stores NULL.
+  Fill(form, "3", "", "no code");
+  EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Update"));
+  EXPECT_EQ(RowOf(3), (Row{"3", "", "no code"}));
+  EXPECT_EQ(db_->Rows("select count(*) from Table1 where CODE is null")[0][0], "1");
+}
+
+TEST_P(StatementRun, DeleteRemovesTheRowAndEmptiesTheControls) {
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  Fill(form, "3", "BOL-03", "Bolts");
+  EXPECT_TRUE(form.ExecDelete(nullptr));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(RowOf(3).empty());
+  EXPECT_EQ(All().size(), 5u);
+  ExpectCleared();
+}
+
+TEST_P(StatementRun, RejectedStatementWithoutFallbackShowsOneBox) {
+  TStatementForm& form = Form();
+  const Rows before = All();
+  Testing::DialogRecorder boxes;
+  const std::string tooLong(51, 'x');
+  Fill(form, "3", "A1", tooLong);
+  EXPECT_FALSE(form.ExecAddUpdate(nullptr, "&Update"));
+  const std::string statement =
+      "UPDATE " + table_ + " SET CODE = 'A1',DESCRIPTION = '" + tooLong + "' WHERE SEQNUM = 3";
+  EXPECT_EQ(SqlOf(form), statement);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, ErrorOf(statement));
+  EXPECT_EQ(boxes.boxes[0].type, mtError);
+  EXPECT_EQ(All(), before);
+  ExpectKept("3", "A1", tooLong);
+}
+
+TEST_P(StatementRun, RejectedInsertAndRejectedFallbackShowTheFallbacksError) {
+  TStatementForm& form = Form();
+  const Rows before = All();
+  Testing::DialogRecorder boxes;
+  const std::string tooLong(51, 'x');
+  Fill(form, "", "A1", tooLong);
+  EXPECT_FALSE(form.ExecAddUpdate(nullptr, "&Add"));
+  const std::string fallback = "INSERT INTO " + table_ +
+                               " (SEQNUM,CODE,DESCRIPTION) values (:Data0,'A1','" + tooLong + "')";
+  EXPECT_EQ(SqlOf(form), fallback);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            ErrorOf("INSERT INTO " + table_ + " (SEQNUM,CODE,DESCRIPTION) values (1,'A1','" +
+                    tooLong + "')"));
+  EXPECT_EQ(All(), before);
+  ExpectKept("", "A1", tooLong);
+  EXPECT_TRUE(FallbackEmpty(form));
+}
+
+TEST_P(StatementRun, KeyThatMatchesNoRowChangesNothing) {
+  TStatementForm& form = Form();
+  const Rows before = All();
+  for (const std::string key : {"99", ""}) {
+    SCOPED_TRACE("key '" + key + "'");
+    {
+      Testing::DialogRecorder boxes;
+      Fill(form, key, "A1", "typed");
+      EXPECT_FALSE(form.ExecAddUpdate(nullptr, "&Update"));
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, kNoRow);
+      EXPECT_EQ(boxes.boxes[0].type, mtError);
+      ExpectKept(key, "A1", "typed");
+    }
+    {
+      Testing::DialogRecorder boxes;
+      EXPECT_FALSE(form.ExecDelete(nullptr));
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, kNoRow);
+      ExpectKept(key, "A1", "typed");
+    }
+  }
+  EXPECT_EQ(All(), before);
+}
+
+// Each value is stored exactly as typed, through the generated insert and
+// through an update, and the row is then deleted by its key.
+TEST_P(StatementRun, TypedValuesAreStoredExactly) {
+  const std::vector<std::string> values = {
+      "Kid's kite",
+      "ends with'",
+      "'",
+      "''",
+      std::string(50, '\''),
+      "back\\slash",
+      "ends in a backslash\\",
+      "\\'; DELETE FROM Table1; --",
+      "x'); DELETE FROM Table1; --",
+      "x' OR '1'='1",
+      "Max(SEQNUM) + 1",
+      "Max(",
+      ":Data0 :Data1",
+      "\"double\" quotes; %s %d ?",
+      "Grüße – 日本語 🎉",
+      std::string(25, 'A') + Repeat("é", 25),
+  };
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  int key = 6;
+  for (const std::string& v : values) {
+    SCOPED_TRACE(v);
+    ++key;
+    Fill(form, "", "c", v);
+    ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+    EXPECT_EQ(RowOf(key), (Row{std::to_string(key), "c", v}));
+
+    const std::string code = CharCount(v) <= 20 ? v : "long";
+    Fill(form, std::to_string(key), code, "u" + CutToChars(v, 49));
+    ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Update"));
+    EXPECT_EQ(RowOf(key), (Row{std::to_string(key), code, TextOf(form, "Edit3")}));
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(All().size(), 6 + values.size());
+  for (int k = 7; k <= key; ++k) {
+    Fill(form, std::to_string(k), "", "");
+    EXPECT_TRUE(form.ExecDelete(nullptr));
+  }
+  EXPECT_EQ(All().size(), 6u);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(StatementRun, ValuesOnTheFallbackPathStayValues) {
+  db_->Exec("DELETE FROM Table1");
+  TStatementForm& form = Form();
+  Testing::DialogRecorder boxes;
+  Fill(form, "", ":Data0", "Max(SEQNUM) + 1', :Data1, '");
+  ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(All(), (Rows{{"1", ":Data0", "Max(SEQNUM) + 1', :Data1, '"}}));
+}
+
+TEST_P(StatementRun, MemoLineBreaksAreStoredExactly) {
+  TStatementForm& form = Form("TMemo");
+  Testing::DialogRecorder boxes;
+  const std::string text = "line 1\nline 2\n\n'line' 4";
+  Fill(form, "", "memo", text);
+  ASSERT_EQ(TextOf(form, "Edit3"), text);
+  ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  EXPECT_EQ(RowOf(7), (Row{"7", "memo", text}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(StatementRun, FullLengthValueReachesTheDatabaseWhole) {
+  TStatementForm& form = Form();
+  const Rows before = All();
+  Testing::DialogRecorder boxes;
+  const std::string value = std::string(254, 'y') + "'";
+  Fill(form, "3", "A1", value);
+  EXPECT_FALSE(form.ExecAddUpdate(nullptr, "&Update"));
+  // The whole statement went to the database, which refused the length.
+  const std::string statement = "UPDATE " + table_ + " SET CODE = 'A1',DESCRIPTION = '" +
+                                std::string(254, 'y') + "''' WHERE SEQNUM = 3";
+  EXPECT_EQ(SqlOf(form), statement);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, ErrorOf(statement));
+  EXPECT_EQ(All(), before);
+  ExpectKept("3", "A1", value);
+}
+
+std::string Name(const ::testing::TestParamInfo<std::tuple<Engine, std::string>>& info) {
+  return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite" : "PostgreSQL") + "_" +
+         std::get<1>(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementRun,
+                         ::testing::Combine(vornik_test::AllEngines(),
+                                            ::testing::Values("ParmBuild", "DynBuild")),
+                         Name);
+
+// A number-typed column whose value is no number literal: the text is
+// quoted, so it is stored as typed, and as a key it selects nothing.
+class StatementNumberText : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(StatementNumberText, IsQuotedAndCannotWidenTheKey) {
+  auto db = TestDatabase::Create(GetParam());
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  auto form = MakeForm({{"TEdit", "Edit1", {"1 TABLE1.SEQNUM I P MaxPlusOne"}},
+                        {"TEdit", "Edit2", {"1 TABLE1.CODE I"}},
+                        {"TEdit", "Edit3", {"1 TABLE1.DESCRIPTION N"}},
+                        {"TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}}},
+                       "ParmBuild", {}, true);
+  Testing::DialogRecorder boxes;
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"1 OR 1=1", "0); DELETE FROM Table1; --"}, {"12abc", "1.2.3"}, {"0x10", "1e3"}, {"- 1", "--1"}};
+  int key = 6;
+  for (const auto& [code, description] : values) {
+    SCOPED_TRACE(code);
+    Fill(*form, "", code, description);
+    ASSERT_TRUE(form->ExecAddUpdate(nullptr, "&Add"));
+    ++key;
+    EXPECT_EQ(db->Rows("select CODE, DESCRIPTION from Table1 where SEQNUM = " + std::to_string(key)),
+              (Rows{{code, description}}));
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  const Rows before = db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM");
+  for (const std::string key : {"1 OR 1=1", "1 or SEQNUM > 0", "7; DELETE FROM Table1"}) {
+    SCOPED_TRACE(key);
+    Fill(*form, key, "changed", "");
+    boxes.boxes.clear();
+    // The database refuses the text as a number, or no row has it as key.
+    EXPECT_FALSE(form->ExecAddUpdate(nullptr, "&Update"));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    boxes.boxes.clear();
+    EXPECT_FALSE(form->ExecDelete(nullptr));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(TextOf(*form, "Edit1"), key);
+  }
+  EXPECT_EQ(db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementNumberText, vornik_test::AllEngines(),
+                         vornik_test::EngineName);
+
+}  // namespace
