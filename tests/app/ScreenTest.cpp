@@ -162,4 +162,17 @@ TEST_F(ScreenTest, BothWindowsComeUpOnARealDisplay) {
   program_ = -1;
 }
 
+// Without any display the program says how to run it instead of letting
+// the widget toolkit abort.
+TEST(NoDisplayTest, ProgramExplainsHowToRunWithoutADisplay) {
+  ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
+  int status = -1;
+  const std::string out = Output("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                     ProgramPath().string() + "' 2>&1",
+                                 &status);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("xvfb-run -a scripts/run.sh"), std::string::npos) << out;
+}
+
 }  // namespace

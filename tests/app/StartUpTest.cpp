@@ -154,6 +154,21 @@ TEST_F(DesignTest, TabVisitsTheControlsInTabOrder) {
   }
 }
 
+// Form1 is a second window: closing it only hides it. Form2 is the main
+// form: closing it ends the message loop. (The end is final for this test
+// program's application object, which no later test runs the loop of.)
+TEST_F(DesignTest, ClosingForm1HidesItAndClosingForm2EndsTheProgram) {
+  StartWindows();
+  Form2->Show();
+  ASSERT_FALSE(Application->Terminated());
+  Form1->Close();
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(Form2->Visible());
+  Form2->Close();
+  EXPECT_TRUE(Application->Terminated());
+}
+
 // ---- failures that end the program ----
 
 class StartUpFailureTest : public ::testing::Test, protected AppTestBase {
