@@ -65,12 +65,16 @@ void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ((std::vector<int>{control->Left(), control->Top(), control->Width(), control->Height()}),
               (std::vector<int>{c.left, c.top, c.width, c.height}));
-    if (c.tabOrder == -1) EXPECT_FALSE(control->TabStop());
+    if (c.tabOrder == -1) {
+      EXPECT_FALSE(control->TabStop());
+    }
     if (c.tabOrder >= 0) {
       EXPECT_TRUE(control->TabStop());
       EXPECT_EQ(control->TabOrder(), c.tabOrder);
     }
-    if (Is<TEdit>(control) || Is<TListBox>(control)) EXPECT_FALSE(control->Ctl3D());
+    if (Is<TEdit>(control) || Is<TListBox>(control)) {
+      EXPECT_FALSE(control->Ctl3D());
+    }
   }
   auto& list = dynamic_cast<TListBox&>(*form.FindComponent("ListBox1"));
   EXPECT_EQ(list.ItemHeight(), 20);
