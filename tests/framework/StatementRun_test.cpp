@@ -279,11 +279,12 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatementRun,
                                             ::testing::Values("ParmBuild", "DynBuild")),
                          Name);
 
+// Columns described otherwise than in the sample forms.
+class StatementColumns : public ::testing::TestWithParam<Engine> {};
+
 // A number-typed column whose value is no number literal: the text is
 // quoted, so it is stored as typed, and as a key it selects nothing.
-class StatementNumberText : public ::testing::TestWithParam<Engine> {};
-
-TEST_P(StatementNumberText, IsQuotedAndCannotWidenTheKey) {
+TEST_P(StatementColumns, IsQuotedAndCannotWidenTheKey) {
   auto db = TestDatabase::Create(GetParam());
   if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
   auto form = MakeForm({{"TEdit", "Edit1", {"1 TABLE1.SEQNUM I P MaxPlusOne"}},
@@ -321,7 +322,30 @@ TEST_P(StatementNumberText, IsQuotedAndCannotWidenTheKey) {
   EXPECT_EQ(db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatementNumberText, vornik_test::AllEngines(),
+// Without a key column the UPDATE and the DELETE have an empty condition:
+// the database refuses them rather than change every row.
+TEST_P(StatementColumns, StatementsWithoutKeyAreRefusedByTheDatabase) {
+  auto db = TestDatabase::Create(GetParam());
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  auto form = MakeForm({{"TEdit", "Edit1", {"1 TABLE1.SEQNUM I"}},
+                        {"TEdit", "Edit2", {"1 TABLE1.CODE S"}},
+                        {"TEdit", "Edit3", {"1 TABLE1.DESCRIPTION S"}},
+                        {"TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}}},
+                       "ParmBuild", {}, true);
+  const Rows before = db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM");
+  Testing::DialogRecorder boxes;
+  Fill(*form, "3", "x", "y");
+  EXPECT_FALSE(form->ExecAddUpdate(nullptr, "&Update"));
+  EXPECT_EQ(SqlOf(*form), "UPDATE TABLE1 SET SEQNUM = 3,CODE = 'x',DESCRIPTION = 'y' WHERE ");
+  EXPECT_FALSE(form->ExecDelete(nullptr));
+  EXPECT_EQ(SqlOf(*form), "DELETE FROM TABLE1 WHERE ");
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].type, mtError);
+  EXPECT_EQ(db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM"), before);
+  EXPECT_EQ(TextOf(*form, "Edit2"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementColumns, vornik_test::AllEngines(),
                          vornik_test::EngineName);
 
 }  // namespace
