@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -127,11 +128,26 @@ void TForm::SetFont(const std::string& name, int height) {
   FormImpl& impl = FormImplOf(*this);
   impl.fontName = name;
   impl.fontHeight = height;
-  // A negative height is the character height without internal leading, as
-  // designs often give it; Qt takes the pixel size of the em either way. An
-  // unknown family ("System") falls back to the toolkit's choice.
+  // As in the designs' own convention, a negative height is the height of
+  // the characters (the em) and a positive one the height of a line cell
+  // (ascent plus descent). Qt takes the em in pixels, so for a cell height
+  // the em is found from the font's own metrics. An unknown family
+  // ("System") falls back to the toolkit's choice.
   QFont font(QString::fromStdString(name));
-  if (height != 0) font.setPixelSize(std::max(1, vcl_internal::ToScreen(std::abs(height))));
+  if (height != 0) {
+    const int target = std::max(1, vcl_internal::ToScreen(std::abs(height)));
+    font.setPixelSize(target);
+    if (height > 0) {
+      for (int i = 0; i < 3; ++i) {
+        const int cell = QFontMetrics(font).height();
+        if (cell <= 0 || cell == target) break;
+        const int em = std::max(1, static_cast<int>(std::lround(
+                                       static_cast<double>(font.pixelSize()) * target / cell)));
+        if (em == font.pixelSize()) break;
+        font.setPixelSize(em);
+      }
+    }
+  }
   impl.widget->setFont(font);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -118,6 +119,8 @@ int WidgetFontPixelSize(TControl& control) {
   const QFont f = WidgetOf(control)->font();
   return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
 }
+
+int WidgetLineHeight(TControl& control) { return QFontMetrics(WidgetOf(control)->font()).height(); }
 
 bool WidgetShown(TControl& control) { return WidgetOf(control)->isVisible(); }
 

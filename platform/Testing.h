@@ -38,6 +38,8 @@ double DesignScale();
 ScreenRect WidgetGeometry(TControl& control);
 // The pixel size of the font the control's widget draws with.
 int WidgetFontPixelSize(TControl& control);
+// The height of a line of text (ascent plus descent) in that font.
+int WidgetLineHeight(TControl& control);
 // True when the widget is drawn on the screen now.
 bool WidgetShown(TControl& control);
 // True when an edit, memo or list box is drawn with a flat frame.

@@ -27,7 +27,8 @@ struct ControlImpl {
   virtual Qt::FocusPolicy TabStopPolicy() const { return Qt::StrongFocus; }
   virtual Qt::FocusPolicy NonTabStopPolicy() const { return Qt::ClickFocus; }
   Qt::FocusPolicy FocusPolicy() const { return tabStop ? TabStopPolicy() : NonTabStopPolicy(); }
-  void ApplyGeometry();
+  // Places the widget at the design place, scaled.
+  virtual void ApplyGeometry();
 
   QPointer<QWidget> widget;
   TControl* control = nullptr;

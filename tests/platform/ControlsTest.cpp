@@ -222,10 +222,15 @@ TEST_F(ControlsTest, PlacesAreDesignPixelsScaledToTheScreen) {
   EXPECT_EQ(Testing::ViewRowHeight(*list), std::lround(30 * scale));
   EXPECT_EQ(list->ItemIndex(), 2) << "a new item height keeps the selection";
 
-  form->SetFont("System", 16);
+  // A negative height is the em, a positive one the line cell.
+  form->SetFont("System", -16);
   EXPECT_EQ(form->FontName(), "System");
-  EXPECT_EQ(form->FontHeight(), 16);
+  EXPECT_EQ(form->FontHeight(), -16);
   EXPECT_EQ(Testing::WidgetFontPixelSize(*list), std::lround(16 * scale));
+  form->SetFont("System", 17);
+  EXPECT_EQ(form->FontHeight(), 17);
+  EXPECT_NEAR(Testing::WidgetLineHeight(*list), 17 * scale, 1.0);
+  EXPECT_LT(Testing::WidgetFontPixelSize(*list), std::lround(17 * scale));
 }
 
 TEST_F(ControlsTest, TabFollowsTabOrderAndSkipsNonTabStops) {
@@ -287,6 +292,15 @@ TEST_F(ControlsTest, LabelAndVisibility) {
   TLabel* label = Add<TLabel>(8, 8, 100, 20);
   label->SetCaption("&Code");
   EXPECT_EQ(label->Caption(), "&Code");
+  const int designWidth = Testing::WidgetGeometry(*label).width;
+  label->SetCaption("Description of the primary key, far wider than the label was drawn");
+  EXPECT_GT(Testing::WidgetGeometry(*label).width, designWidth) << "a label fits its caption";
+  EXPECT_EQ(label->Width(), 100);
+  const int fitted = Testing::WidgetGeometry(*label).width;
+  form->SetFont("System", -30);
+  EXPECT_GT(Testing::WidgetGeometry(*label).width, fitted) << "and fits it again in a larger font";
+  label->SetCaption("C");
+  EXPECT_EQ(Testing::WidgetGeometry(*label).width, designWidth) << "the design width is the least";
   EXPECT_FALSE(label->TabStop());
   EXPECT_TRUE(label->Visible());
   label->SetVisible(false);
