@@ -729,6 +729,20 @@ TEST_F(SqliteTest, AnUnwritableDatabaseRefusesWritesClearly) {
   EXPECT_EQ(db_->Rows("select count(*) from Table1")[0][0], "6");
 }
 
+TEST_F(SqliteTest, AFileThatIsNotADatabaseGivesAnError) {
+  const std::string junk = (db_->Folder() / "junk.sqlite").string();
+  std::ofstream(junk) << std::string(4096, 'j');
+  std::ofstream(db_->AliasFile()) << "[JUNK_DB]\ndriver = sqlite\ndatabase = \"" << junk << "\"\n";
+  Connection c("JUNK", "JUNK_DB");
+  try {
+    c.Sql(kList).Open();
+    FAIL() << "read a table from junk";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(c.query.Active());
+}
+
 TEST_F(SqliteTest, TheKeyIsNotARowIdAlias) {
   // A NULL key is refused, never turned into a fresh key.
   EXPECT_THROW(db_->Exec("insert into Table1 (SEQNUM, CODE) values (NULL, 'x')"), EDBEngineError);
