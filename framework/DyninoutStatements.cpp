@@ -101,6 +101,8 @@ std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_
   if (QueryIndex < 0 || Statement.empty() || !Is<TQuery>(Components(QueryIndex))) return result;
   auto& query = *dynamic_cast<TQuery*>(Components(QueryIndex));
 
+  // Declared after the fallback guard, so the cursor is restored first and
+  // the fallback state emptied last, on every way out.
   WaitCursor wait;
   std::string errorText;
   bool failed = false;
@@ -136,8 +138,9 @@ std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_
 }
 
 void TDynSQLClass::WMDynSQLMessage(TMessage& Message) {
-  // A message without a text has nothing to show; it is ignored rather than
-  // shown as an empty box, since no caller meant to say "nothing".
+  // A zero lParam carries no text at all (unlike a pointer to an empty
+  // text, which shows an empty box): there is nothing to show, and a null
+  // pointer is never read.
   if (Message.LParam == 0) return;
   const std::string text = StrPas(reinterpret_cast<const char*>(Message.LParam));
   MessageDlg(text, mtInformation, {mbOK}, 0);
