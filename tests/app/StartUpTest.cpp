@@ -58,7 +58,7 @@ void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
   EXPECT_EQ((std::vector<int>{form.Left(), form.Top(), form.Width(), form.Height()}),
             (std::vector<int>(d.bounds, d.bounds + 4)));
   EXPECT_EQ(form.FontName(), "System");
-  EXPECT_EQ(form.FontHeight(), 17);
+  EXPECT_EQ(form.FontHeight(), -17);  // the characters, not the line cell
   for (const auto& c : d.controls) {
     SCOPED_TRACE(c.name);
     auto* control = dynamic_cast<TControl*>(form.FindComponent(c.name));
