@@ -144,11 +144,12 @@ struct ListQuery {
 
 // Open and walk through TQuery, reading all three fields as text on every
 // row as the windows do.
-double ComponentWalk(ListQuery& l, std::size_t& checksum) {
+double ComponentWalk(ListQuery& l, std::size_t& checksum, double& openMs) {
   TQuery& q = l.query;
   q.Close();
   const auto start = Clock::now();
   q.Open();
+  openMs = Ms(Clock::now() - start);
   std::size_t n = 0;
   for (q.First(); !q.Eof(); q.Next())
     n += q.Fields(0).AsString().size() + q.Fields(1).AsString().size() + q.Fields(2).AsString().size();
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
   std::printf("schema has an index on DESCRIPTION: %s\n", schemaIndex ? "yes" : "no");
 
   double memoryRss = 0, memoryStore = 0;
-  std::vector<double> walks, moves;
+  std::vector<double> walks, opens, moves;
   std::size_t componentSum = 0;
   {
     ListQuery l;
@@ -227,7 +228,11 @@ int main(int argc, char** argv) {
     memoryStore = static_cast<double>(l.query.Impl().rows.BytesHeld()) / (1024.0 * 1024.0);
     if (l.query.RecordCount() != kRows) Die("the query saw " + std::to_string(l.query.RecordCount()) + " rows");
 
-    for (int run = 0; run < kRuns; ++run) walks.push_back(ComponentWalk(l, componentSum));
+    for (int run = 0; run < kRuns; ++run) {
+      double openMs = 0;
+      walks.push_back(ComponentWalk(l, componentSum, openMs));
+      opens.push_back(openMs);
+    }
 
     // First + MoveBy(999999), many times, so that the clock resolves it.
     for (int run = 0; run < kRuns; ++run) {
@@ -259,6 +264,7 @@ int main(int argc, char** argv) {
 
   std::printf("floor walk (forward-only QSqlQuery, three values as text): %.1f ms\n", floor);
   std::printf("TQuery open and walk (three fields AsString per row): %.1f ms\n", walk);
+  std::printf("TQuery open alone (rows copied into the row store): %.1f ms\n", Median(opens));
   std::printf("TQuery walk / floor: %.2f x\n", walk / floor);
   std::printf("First + MoveBy(999999): %.6f ms\n", move);
   std::printf("open query memory, growth of the resident set: %.1f MB\n", memoryRss);
