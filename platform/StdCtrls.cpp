@@ -108,7 +108,15 @@ struct MemoImpl : vcl_internal::ControlImpl {
 // empty line, and every change goes straight to the widget.
 class MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
+  explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {
+    // An empty document cannot tell "no text" from "one empty line"; after
+    // Add("") on an empty memo the next Add must keep that line, unless
+    // the text has been changed meanwhile.
+    watch_ = QObject::connect(memo->document(), &QTextDocument::contentsChanged, memo, [this] {
+      if (!adding_) emptyLineAdded_ = false;
+    });
+  }
+  ~MemoLines() override { QObject::disconnect(watch_); }
   int Count() const override { return memo_->document()->blockCount(); }
   std::string Strings(int index) const override { return S(Block(index).text()); }
   void SetStrings(int index, const std::string& s) override {
@@ -123,8 +131,15 @@ class MemoLines : public TStrings {
   int AddObject(const std::string& s, TObject*) override {
     QTextDocument* doc = memo_->document();
     if (doc->isEmpty()) {
-      memo_->setPlainText(Q(s));
-      return 0;
+      if (s.empty() && !emptyLineAdded_) {
+        emptyLineAdded_ = true;
+        return 0;
+      }
+      adding_ = true;
+      memo_->setPlainText((emptyLineAdded_ ? QStringLiteral("\n") : QString()) + Q(s));
+      adding_ = false;
+      emptyLineAdded_ = false;
+      return Count() - 1;
     }
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
@@ -132,8 +147,12 @@ class MemoLines : public TStrings {
     cursor.insertText(Q(s));
     return Count() - 1;
   }
-  void Clear() override { memo_->clear(); }
+  void Clear() override {
+    memo_->clear();
+    emptyLineAdded_ = false;
+  }
   void SetText(const std::string& text) override {
+    emptyLineAdded_ = false;
     std::string t = text;
     if (!t.empty() && t.back() == '\n') t.pop_back();
     if (!t.empty() && t.back() == '\r') t.pop_back();
@@ -148,6 +167,9 @@ class MemoLines : public TStrings {
     return memo_->document()->findBlockByNumber(index);
   }
   QPlainTextEdit* memo_;
+  QMetaObject::Connection watch_;
+  bool adding_ = false;
+  bool emptyLineAdded_ = false;
 };
 
 // ---- list box ----

@@ -89,6 +89,12 @@ TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
   EXPECT_EQ(memo->Text(), "a\nb");
   memo->Clear();
   EXPECT_EQ(memo->Lines().Strings(0), "");
+
+  // An empty first line is kept when more lines follow.
+  memo->Lines().Add("");
+  memo->Lines().Add("second");
+  EXPECT_EQ(memo->Text(), "\nsecond");
+  EXPECT_EQ(memo->Lines().Strings(1), "second");
 }
 
 TEST_F(ControlsTest, ListBoxItemIndexRules) {
