@@ -104,7 +104,8 @@ void TControl::SetParent(TControl* parent) {
     impl_->tabOrder = order;
   }
   impl_->ApplyGeometry();
-  w->setVisible(impl_->visible);
+  // Without a parent the widget would be a window of its own: keep it hidden.
+  w->setVisible(parent && impl_->visible);
   if (parent) vcl_internal::ApplyTabOrder(*parent);
 }
 
@@ -131,13 +132,13 @@ void TControl::SetEnabled(bool enabled) {
 
 bool TControl::Visible() const {
   if (!impl_->widget) return false;
-  if (impl_->widget->isWindow()) return impl_->widget->isVisible();
+  if (impl_->topLevel) return impl_->widget->isVisible();
   return impl_->visible;
 }
 
 void TControl::SetVisible(bool visible) {
   impl_->visible = visible;
-  if (impl_->widget && (parent_ || impl_->widget->isWindow())) impl_->widget->setVisible(visible);
+  if (impl_->widget && (parent_ || impl_->topLevel)) impl_->widget->setVisible(visible);
 }
 
 bool TControl::TabStop() const { return impl_->tabStop; }

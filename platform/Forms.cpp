@@ -52,6 +52,7 @@ struct FormImpl : vcl_internal::ControlImpl {
     height = 600;
     visible = false;
     tabStop = false;
+    topLevel = true;
     fontName = S(widget->font().family());
   }
   ~FormImpl() override {

@@ -38,6 +38,8 @@ struct ControlImpl {
   bool tabStop = true;
   int tabOrder = -1;
   bool ctl3D = true;
+  // A form's own window; any other control shows only inside a parent.
+  bool topLevel = false;
 };
 
 // Marks w as the widget of control c.

@@ -315,6 +315,16 @@ TEST_F(ControlsTest, LabelAndVisibility) {
   EXPECT_FALSE(Testing::WidgetShown(*label));
   label->SetVisible(true);
   EXPECT_TRUE(Testing::WidgetShown(*label));
+
+  // A control without a parent never shows as a window of its own.
+  TEdit loose(nullptr);
+  loose.SetVisible(true);
+  EXPECT_TRUE(loose.Visible());
+  EXPECT_FALSE(Testing::WidgetShown(loose));
+  label->SetParent(nullptr);
+  EXPECT_FALSE(Testing::WidgetShown(*label));
+  label->SetParent(form);
+  EXPECT_TRUE(Testing::WidgetShown(*label));
 }
 
 }  // namespace
