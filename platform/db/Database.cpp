@@ -116,7 +116,16 @@ void TDatabase::SetConnected(bool connected) {
     } else if (sqlite) {
       QSqlQuery pragma(db);
       pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } else {
+      // Quoted values double their apostrophes and nothing else, which is
+      // only safe while a backslash is an ordinary character in a string
+      // literal. A server or database may be configured otherwise; this
+      // connection never is.
+      QSqlQuery setting(db);
+      if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on")))
+        error = vcl_internal::DbErrorText(setting.lastError());
     }
+    if (!error.empty()) db.close();
     if (error.empty()) impl_->db = db;
   }
   if (!error.empty()) {

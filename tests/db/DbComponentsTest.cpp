@@ -158,6 +158,23 @@ TEST_P(DbTest, TextKeepsItsCharactersBothWays) {
   EXPECT_EQ(q.Fields(0).AsString(), text);
 }
 
+TEST_P(DbTest, ABackslashIsAnOrdinaryCharacterWhateverTheServerSays) {
+  // Quoting doubles apostrophes only; a server that treats a backslash as an
+  // escape would let a typed \' end the quoted text early.
+  if (!IsSqlite())
+    db_->Exec("DO $$ BEGIN EXECUTE 'ALTER DATABASE ' || quote_ident(current_database()) || "
+              "' SET standard_conforming_strings = off'; END $$");
+  Connection c("TEST");
+  c.Sql("insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (11, 'B', 'ends in \\')").ExecSQL();
+  c.Sql("insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (12, 'B', 'a\\'' or ''1''=''1')")
+      .ExecSQL();
+  TQuery& q = c.Sql("select DESCRIPTION from Table1 where SEQNUM in (11, 12) order by SEQNUM");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "ends in \\");
+  q.Next();
+  EXPECT_EQ(q.Fields(0).AsString(), "a\\' or '1'='1");
+}
+
 TEST_P(DbTest, RowsLargerThanAStoreBlockKeepTheirValues) {
   const char* sql = IsSqlite()
       ? "select 1 as A, printf('%.*c', 3000000, 'x') as B union all select 2, 'short' "
