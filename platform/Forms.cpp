@@ -134,6 +134,16 @@ void TForm::SetFont(const std::string& name, int height) {
   // (ascent plus descent). Qt takes the em in pixels, so for a cell height
   // the em is found from the font's own metrics. An unknown family
   // ("System") falls back to the toolkit's choice.
+  // The designs' "System" font was a narrow one: its captions fit places
+  // that a plain sans-serif face overflows. Stand in a condensed face.
+  static const bool substituted = [] {
+    QFont::insertSubstitutions(QStringLiteral("System"),
+                               {QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("Nimbus Sans Narrow")});
+    return true;
+  }();
+  (void)substituted;
   QFont font(QString::fromStdString(name));
   if (height != 0) {
     const int target = std::max(1, vcl_internal::ToScreen(std::abs(height)));
