@@ -1,5 +1,7 @@
 #include "Paramsql.h"
 
+#include "RecordEditor.h"
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(TComponent* owner) : TDynSQLClass(owner, "Paramsql.form") {
@@ -38,50 +40,22 @@ void TForm2::FormCreate(TObject* Sender) {
   FillListBox->Open();
 }
 
-void TForm2::FillListBoxAfterOpen(TObject*) {
-  TStrings& items = ListBox1->Items();
-  items.Clear();
-  FillListBox->First();
-  while (!FillListBox->Eof()) {
-    items.Add(FillListBox->Fields(2).AsString());
-    FillListBox->Next();
-  }
-  ListBox1->SetItemIndex(0);
-  ListBox1Click(this);
-}
+void TForm2::FillListBoxAfterOpen(TObject*) { RecordEditor::FillList(*this); }
 
 void TForm2::ListBox1Click(TObject*) {
   const int position = ListBox1->ItemIndex();
   ClearControls("Clear");
-  // Item n of the list stands for row n of the list query.
-  FillListBox->First();
-  FillListBox->MoveBy(position);
-  Edit1->SetText(FillListBox->Fields(0).AsString());
-  Edit2->SetText(FillListBox->Fields(1).AsString());
-  Edit3->SetText(FillListBox->Fields(2).AsString());
+  RecordEditor::ShowRow(*this, position);
 }
 
-void TForm2::NewCancelClick(TObject* Sender) {
-  ToggleNewCancel(Sender);
-  if (NewCancel->Caption() == "Canc&el") {
-    ListBox1->SetEnabled(false);
-    Edit2->SetFocus();
-  } else {
-    FillListBox->Close();
-    FillListBox->Open();
-    ListBox1->SetEnabled(true);
-    ListBox1Click(this);
-    ListBox1->SetFocus();
-  }
-}
+void TForm2::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender); }
 
 void TForm2::AddUpdateClick(TObject* Sender) {
   // A statement that failed or changed nothing leaves the typed row, the
   // list and the mode as they are, so that the user can correct the row
   // and press the button again.
   if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
-  FillListBox->Close();
-  FillListBox->Open();
+  RecordEditor::ReopenList(*this);
   if (AddUpdate->Caption() == "&Update") {
     ListBox1->SetFocus();
   } else {
@@ -90,10 +64,4 @@ void TForm2::AddUpdateClick(TObject* Sender) {
   }
 }
 
-void TForm2::DeleteClick(TObject* Sender) {
-  // As with AddUpdateClick: a failed delete keeps the row in the boxes.
-  if (!ExecDelete(Sender)) return;
-  FillListBox->Close();
-  FillListBox->Open();
-  ListBox1->SetFocus();
-}
+void TForm2::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }

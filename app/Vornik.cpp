@@ -1,5 +1,7 @@
 #include "Vornik.h"
 
+#include "RecordEditor.h"
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* owner) : TDynSQLClass(owner, "Vornik.form") {
@@ -53,50 +55,23 @@ void TForm1::FetchLocal() {
   }
 }
 
-void TForm1::FillListBoxAfterOpen(TObject*) {
-  TStrings& items = ListBox1->Items();
-  items.Clear();
-  FillListBox->First();
-  while (!FillListBox->Eof()) {
-    items.Add(FillListBox->Fields(2).AsString());
-    FillListBox->Next();
-  }
-  ListBox1->SetItemIndex(0);
-  ListBox1Click(this);
-}
+void TForm1::FillListBoxAfterOpen(TObject*) { RecordEditor::FillList(*this); }
 
 void TForm1::ListBox1Click(TObject*) {
   const int position = ListBox1->ItemIndex();
   FetchLocal();
   ClearControls("Clear");
-  FillListBox->First();
-  FillListBox->MoveBy(position);
-  Edit1->SetText(FillListBox->Fields(0).AsString());
-  Edit2->SetText(FillListBox->Fields(1).AsString());
-  Edit3->SetText(FillListBox->Fields(2).AsString());
+  RecordEditor::ShowRow(*this, position);
 }
 
-void TForm1::NewCancelClick(TObject* Sender) {
-  ToggleNewCancel(Sender);
-  if (NewCancel->Caption() == "Canc&el") {
-    ListBox1->SetEnabled(false);
-    Edit2->SetFocus();
-  } else {
-    FillListBox->Close();
-    FillListBox->Open();
-    ListBox1->SetEnabled(true);
-    ListBox1Click(this);
-    ListBox1->SetFocus();
-  }
-}
+void TForm1::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender); }
 
 void TForm1::AddUpdateClick(TObject* Sender) {
   // A statement that failed or changed nothing leaves the typed row, the
   // list and the mode as they are, so that the user can correct the row
   // and press the button again.
   if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
-  FillListBox->Close();
-  FillListBox->Open();
+  RecordEditor::ReopenList(*this);
   if (AddUpdate->Caption() == "&Update") {
     ListBox1->SetFocus();
   } else {
@@ -106,12 +81,7 @@ void TForm1::AddUpdateClick(TObject* Sender) {
   }
 }
 
-void TForm1::DeleteClick(TObject* Sender) {
-  if (!ExecDelete(Sender)) return;
-  FillListBox->Close();
-  FillListBox->Open();
-  ListBox1->SetFocus();
-}
+void TForm1::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }
 
 // ---- the callbacks ----
 //

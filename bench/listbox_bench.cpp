@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/Vcl.h"
 
 extern char** environ;
@@ -38,11 +39,11 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kDesignWidth = 375, kDesignHeight = 500;  // design pixels
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Goal;
+using bench::MsSince;
+using bench::RunChild;
+using bench::StatusKb;
 
 // Rows of 10 to 40 letters and digits, the same sequence in every case.
 class RowSource {
@@ -58,14 +59,6 @@ class RowSource {
   std::mt19937 rng_{20261222};
 };
 
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(key);
-  while (std::getline(status, line))
-    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
-  return -1;
-}
 
 // Notes a paint of the list's viewport once the rows are in the model.
 class PaintProbe : public QObject {
@@ -178,44 +171,7 @@ int RunFloorCase(int argc, char** argv) {
   return 0;
 }
 
-// Runs this program with "--case name" and reads its key=value lines.
-std::map<std::string, double> RunChild(const char* self, const char* name) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  char* args[] = {const_cast<char*>(self), const_cast<char*>("--case"), const_cast<char*>(name), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  std::map<std::string, double> values;
-  if (rc != 0) return values;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return values;
-  std::size_t pos = 0;
-  while (pos < out.size()) {
-    std::size_t end = out.find('\n', pos);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(pos, end - pos);
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
-    pos = end + 1;
-  }
-  return values;
-}
 
-void Goal(const char* name, double measured, const char* unit, double target, bool met) {
-  std::printf("goal %s: %.3f%s, %.3f%s, %s\n", name, measured, unit, target, unit, met ? "met" : "missed");
-}
 
 }  // namespace
 

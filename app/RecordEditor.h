@@ -1,0 +1,67 @@
+#pragma once
+// What the two record editors do alike, written once over the components
+// that both carry under the same names (ListBox1, Edit1 to Edit3, NewCancel,
+// FillListBox). Each form's handlers call these with itself.
+
+#include "framework/Dyninout.h"
+
+namespace RecordEditor {
+
+// FillListBoxAfterOpen: the list holds the descriptions of the query's
+// rows, in the query's order; the first is selected and shown.
+template <class Form>
+void FillList(Form& form) {
+  TStrings& items = form.ListBox1->Items();
+  items.Clear();
+  form.FillListBox->First();
+  while (!form.FillListBox->Eof()) {
+    items.Add(form.FillListBox->Fields(2).AsString());
+    form.FillListBox->Next();
+  }
+  form.ListBox1->SetItemIndex(0);
+  form.ListBox1Click(&form);
+}
+
+// The end of ListBox1Click: item n of the list stands for row n of the list
+// query (a negative position stays on the first row).
+template <class Form>
+void ShowRow(Form& form, int position) {
+  form.FillListBox->First();
+  form.FillListBox->MoveBy(position);
+  form.Edit1->SetText(form.FillListBox->Fields(0).AsString());
+  form.Edit2->SetText(form.FillListBox->Fields(1).AsString());
+  form.Edit3->SetText(form.FillListBox->Fields(2).AsString());
+}
+
+template <class Form>
+void ReopenList(Form& form) {
+  form.FillListBox->Close();
+  form.FillListBox->Open();
+}
+
+// NewCancelClick: new-record mode disables the list and waits for the new
+// row in Edit2; browse mode refills the list and shows its first row.
+template <class Form>
+void NewCancel(Form& form, TObject* Sender) {
+  form.ToggleNewCancel(Sender);
+  if (form.NewCancel->Caption() == "Canc&el") {
+    form.ListBox1->SetEnabled(false);
+    form.Edit2->SetFocus();
+  } else {
+    ReopenList(form);
+    form.ListBox1->SetEnabled(true);
+    form.ListBox1Click(&form);
+    form.ListBox1->SetFocus();
+  }
+}
+
+// DeleteClick. A delete that failed or changed nothing keeps the row in the
+// boxes and the list as it is.
+template <class Form>
+void Delete(Form& form, TObject* Sender) {
+  if (!form.ExecDelete(Sender)) return;
+  ReopenList(form);
+  form.ListBox1->SetFocus();
+}
+
+}  // namespace RecordEditor
