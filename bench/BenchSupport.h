@@ -35,16 +35,21 @@ inline long StatusKb(const char* key) {
   return -1;
 }
 
-// Runs this program with "--case name" and reads the key=value lines it
-// prints; empty when the child could not run or failed.
-inline std::map<std::string, double> RunChild(const char* self, const char* name) {
+// Runs this program (found where the kernel says it is) with "--case name"
+// and reads the key=value lines it prints; empty when the child could not
+// run or failed.
+inline std::map<std::string, double> RunChild(const char* name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return {};
+  self[length] = '\0';
   int fds[2];
   if (pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  char* args[] = {const_cast<char*>(self), const_cast<char*>("--case"), const_cast<char*>(name),
+  char* args[] = {self, const_cast<char*>("--case"), const_cast<char*>(name),
                   nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);

@@ -182,11 +182,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[2], "floor") == 0) return RunFloorCase(argc, argv);
     return 2;
   }
-  // The children find this program where the kernel says it is.
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 2;
-  self[len] = '\0';
 
   // The cases never see the user's own folders.
   char folder[] = "/tmp/vornik-bench-XXXXXX";
@@ -197,8 +192,8 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
   unsetenv("VORNIK_ALIASES");
 
-  auto list = RunChild(self, "listbox");
-  auto floor = RunChild(self, "floor");
+  auto list = RunChild("listbox");
+  auto floor = RunChild("floor");
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   if (list.empty() || floor.empty() || list["selected"] != 1) {

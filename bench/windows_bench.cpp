@@ -239,10 +239,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[2], "floor") == 0 && dbFile) return RunFloorCase(argc, argv, dbFile);
     return 2;
   }
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 2;
-  self[len] = '\0';
 
   // Everything lives in a temporary folder: the user's folders are never
   // touched, and TEST_DB is the million-row file through an alias file.
@@ -264,7 +260,7 @@ int main(int argc, char** argv) {
   bool made = false;
   {
     int qtArgc = 1;
-    char* qtArgv[] = {self, nullptr};
+    char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication setup(qtArgc, qtArgv);
     const auto t = Clock::now();
     made = MakeDatabase(file);
@@ -276,8 +272,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto floor = RunChild(self, "floor");
-  auto win = RunChild(self, "windows");
+  auto floor = RunChild("floor");
+  auto win = RunChild("windows");
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   if (floor.empty() || win.empty() || floor["rows"] != kRows) {

@@ -76,45 +76,27 @@ TDynSQLClass::~TDynSQLClass() {
   // ~TForm then destroys the form's components.
 }
 
-void TDynSQLClass::FreeParmList() {
-  TParmDescriptor* p = ParmFirst;
-  while (p) {
-    TParmDescriptor* next = p->Next;
-    delete p;
-    p = next;
+namespace {
+
+// Releases a list record by record, taking each record's link before the
+// record goes, and leaves head and tail none.
+template <class Record>
+void FreeList(Record*& first, Record*& last) {
+  Record* r = first;
+  while (r) {
+    Record* next = r->Next;
+    delete r;
+    r = next;
   }
-  ParmFirst = ParmLast = nullptr;
+  first = last = nullptr;
 }
 
-void TDynSQLClass::FreeDisplayList() {
-  TDisplayDescriptor* d = DisplayFirst;
-  while (d) {
-    TDisplayDescriptor* next = d->Next;
-    delete d;
-    d = next;
-  }
-  DisplayFirst = DisplayLast = nullptr;
-}
+}  // namespace
 
-void TDynSQLClass::FreeDynList() {
-  TDynDescriptor* d = DynFirst;
-  while (d) {
-    TDynDescriptor* next = d->Next;
-    delete d;
-    d = next;
-  }
-  DynFirst = DynLast = nullptr;
-}
-
-void TDynSQLClass::FreeProcList() {
-  TDynProcNode* n = ProcFirst;
-  while (n) {
-    TDynProcNode* next = n->Next;
-    delete n;
-    n = next;
-  }
-  ProcFirst = ProcLast = nullptr;
-}
+void TDynSQLClass::FreeParmList() { FreeList(ParmFirst, ParmLast); }
+void TDynSQLClass::FreeDisplayList() { FreeList(DisplayFirst, DisplayLast); }
+void TDynSQLClass::FreeDynList() { FreeList(DynFirst, DynLast); }
+void TDynSQLClass::FreeProcList() { FreeList(ProcFirst, ProcLast); }
 
 void TDynSQLClass::FreeRegistryEntries() {
   if (!Registry) return;
