@@ -16,12 +16,14 @@ struct DesignCase {
   std::string caption;
   int bounds[4];
   // name, left, top, width, height, tab order (-1: not a tab stop,
-  // -2: a label, which takes no focus)
+  // -2: a label, which takes no focus), caption of a label or button
   struct Control {
     const char* name;
     int left, top, width, height, tabOrder;
+    const char* caption = nullptr;
   };
   std::vector<Control> controls;
+  std::string databaseName;
 };
 
 const DesignCase kForm2Design = {
@@ -30,11 +32,12 @@ const DesignCase kForm2Design = {
      "FillListBoxDESCRIPTION", "Query1", "Database1"},
     "Vesk's SQL Demo 1",
     {12, 158, 652, 354},
-    {{"Label1", 184, 176, 100, 20, -2}, {"Label2", 235, 20, 46, 20, -2},
-     {"Label3", 187, 60, 95, 20, -2},   {"Edit1", 287, 174, 121, 29, -1},
-     {"Delete", 415, 260, 89, 33, 3},   {"Edit2", 287, 14, 121, 29, 1},
-     {"Edit3", 287, 54, 298, 29, 2},    {"NewCancel", 319, 260, 89, 33, 4},
-     {"AddUpdate", 511, 260, 89, 33, 5}, {"ListBox1", 15, 20, 162, 229, 0}},
+    {{"Label1", 184, 176, 100, 20, -2, "Primary Key:"}, {"Label2", 235, 20, 46, 20, -2, "Code:"},
+     {"Label3", 187, 60, 95, 20, -2, "Description:"},   {"Edit1", 287, 174, 121, 29, -1},
+     {"Delete", 415, 260, 89, 33, 3, "&Delete"},         {"Edit2", 287, 14, 121, 29, 1},
+     {"Edit3", 287, 54, 298, 29, 2},                     {"NewCancel", 319, 260, 89, 33, 4, "&New"},
+     {"AddUpdate", 511, 260, 89, 33, 5, "&Update"},      {"ListBox1", 15, 20, 162, 229, 0}},
+    "TEST2",
 };
 
 const DesignCase kForm1Design = {
@@ -43,11 +46,12 @@ const DesignCase kForm1Design = {
      "FillListBoxDESCRIPTION", "DataSource1"},
     "Vesk's SQL Demo 2",
     {39, 123, 658, 343},
-    {{"Label1", 192, 184, 100, 20, -2}, {"Label2", 235, 20, 46, 20, -2},
-     {"Label3", 187, 60, 95, 20, -2},   {"Edit1", 295, 182, 121, 29, 6},
-     {"Delete", 415, 260, 89, 33, 4},   {"Edit2", 287, 14, 121, 29, 1},
-     {"Edit3", 287, 54, 330, 29, 2},    {"NewCancel", 319, 260, 89, 33, 3},
-     {"AddUpdate", 511, 260, 89, 33, 5}, {"ListBox1", 15, 20, 162, 229, 0}},
+    {{"Label1", 192, 184, 100, 20, -2, "Primary Key:"}, {"Label2", 235, 20, 46, 20, -2, "Code:"},
+     {"Label3", 187, 60, 95, 20, -2, "Description:"},   {"Edit1", 295, 182, 121, 29, 6},
+     {"Delete", 415, 260, 89, 33, 4, "&Delete"},         {"Edit2", 287, 14, 121, 29, 1},
+     {"Edit3", 287, 54, 330, 29, 2},                     {"NewCancel", 319, 260, 89, 33, 3, "&New"},
+     {"AddUpdate", 511, 260, 89, 33, 5, "&Update"},      {"ListBox1", 15, 20, 162, 229, 0}},
+    "TEST",
 };
 
 void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
@@ -75,6 +79,12 @@ void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
     if (Is<TEdit>(control) || Is<TListBox>(control)) {
       EXPECT_FALSE(control->Ctl3D());
     }
+    if (c.caption) {
+      auto* label = dynamic_cast<TLabel*>(control);
+      auto* button = dynamic_cast<TButton*>(control);
+      ASSERT_TRUE(label || button);
+      EXPECT_EQ(label ? label->Caption() : button->Caption(), c.caption);
+    }
   }
   auto& list = dynamic_cast<TListBox&>(*form.FindComponent("ListBox1"));
   EXPECT_EQ(list.ItemHeight(), 20);
@@ -91,6 +101,15 @@ void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
   EXPECT_EQ(fill.SQL().Text(), "select * from Table1 order by Description\n");
   auto& source = dynamic_cast<TDataSource&>(*form.FindComponent("DataSource1"));
   EXPECT_EQ(source.DataSet(), &fill);
+  // One connection per window, under the window's own database name, which
+  // both queries use.
+  auto& database = dynamic_cast<TDatabase&>(*form.FindComponent("Database1"));
+  EXPECT_EQ(database.AliasName(), "TEST_DB");
+  EXPECT_EQ(database.DatabaseName(), d.databaseName);
+  EXPECT_TRUE(database.Connected());
+  EXPECT_FALSE(database.LoginPrompt());
+  EXPECT_EQ(fill.DatabaseName(), d.databaseName);
+  EXPECT_EQ(dynamic_cast<TQuery&>(*form.FindComponent("Query1")).DatabaseName(), d.databaseName);
 }
 
 class DesignTest : public ::testing::Test, protected AppTestBase {
@@ -124,14 +143,77 @@ TEST_F(DesignTest, BothDesignsAreAsDrawn) {
   // statement-kind lines the framework consumed.
   EXPECT_EQ(Form2->Query1->SQL().Count(), 0);
   EXPECT_EQ(Form1->Query1->SQL().Count(), 0);
-  EXPECT_EQ(Form2->Database1->DatabaseName(), "TEST2");
-  EXPECT_EQ(Form1->Database1->DatabaseName(), "TEST");
-  EXPECT_TRUE(Form2->Database1->Connected());
-  EXPECT_TRUE(Form1->Database1->Connected());
-  EXPECT_FALSE(Form2->Database1->LoginPrompt());
-  EXPECT_EQ(Form2->FillListBox->DatabaseName(), "TEST2");
-  EXPECT_EQ(Form1->FillListBox->DatabaseName(), "TEST");
   EXPECT_EQ(Application->MainForm(), Form2);
+}
+
+// What the framework holds after each window's creation: Form2's column,
+// statement-kind and display records from its design texts, Form1's
+// registry of named components; both know their three buttons.
+TEST_F(DesignTest, EachWindowLeavesCreationWithItsDescriptors) {
+  StartWindows();
+  auto index = [](TDynSQLClass& form, const char* name) {
+    return form.FindComponent(name)->ComponentIndex();
+  };
+  struct Parm {
+    const char *component, *cls;
+    int group;
+    const char *column, *type, *flag, *gen;
+  };
+  const Parm parms[] = {
+      {"Edit1", "TEdit", 1, "TABLE1.SEQNUM", "I", "P", "MaxPlusOne"},
+      {"Edit2", "TEdit", 1, "TABLE1.CODE", "S", "", ""},
+      {"Edit3", "TEdit", 1, "TABLE1.DESCRIPTION", "S", "", ""},
+      {"Query1", "TQuery", 0, "", "INSERT", "", ""},
+      {"Query1", "TQuery", 0, "", "UPDATE", "", ""},
+      {"Query1", "TQuery", 0, "", "DELETE", "", ""},
+  };
+  std::size_t i = 0;
+  for (const TParmDescriptor* p = Form2->GetParmFirst(); p; p = p->Next, ++i) {
+    ASSERT_LT(i, std::size(parms));
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p->ComponentIndex, index(*Form2, parms[i].component));
+    EXPECT_EQ(p->ControlClass.str(), parms[i].cls);
+    EXPECT_EQ(p->DataGroup, parms[i].group);
+    EXPECT_EQ(p->ColumnName.str(), parms[i].column);
+    EXPECT_EQ(p->DataType.str(), parms[i].type);
+    EXPECT_EQ(p->KeyFlag.str(), parms[i].flag);
+    EXPECT_EQ(p->KeyGen.str(), parms[i].gen);
+  }
+  EXPECT_EQ(i, std::size(parms));
+  ASSERT_NE(Form2->DisplayFirst, nullptr);
+  EXPECT_EQ(Form2->DisplayFirst->Next, nullptr);
+  EXPECT_EQ(Form2->DisplayFirst->DisplayColumn.str(), "TABLE1.DESCRIPTION");
+  EXPECT_EQ(Form2->DisplayFirst->DataGroup, 1);
+  EXPECT_EQ(Form2->DisplayFirst->ComponentIndex, index(*Form2, "ListBox1"));
+  EXPECT_EQ(Form2->Registry->Count(), 0);
+
+  const std::pair<const char*, const char*> registry[] = {
+      {"Edit1", "TEdit"},  {"Delete", "TButton"},    {"Edit2", "TEdit"},      {"Edit3", "TEdit"},
+      {"NewCancel", "TButton"}, {"AddUpdate", "TButton"}, {"Query1", "TQuery"}, {"FillListBox", "TQuery"}};
+  ASSERT_EQ(Form1->Registry->Count(), static_cast<int>(std::size(registry)));
+  for (int r = 0; r < Form1->Registry->Count(); ++r) {
+    SCOPED_TRACE(registry[r].first);
+    EXPECT_EQ(Form1->Registry->Strings(r), UpperCase(registry[r].first));
+    auto* entry = dynamic_cast<TComponentEntry*>(Form1->Registry->Objects(r));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->ComponentIndex, index(*Form1, registry[r].first));
+    EXPECT_EQ(entry->ControlClass.str(), registry[r].second);
+  }
+  EXPECT_EQ(Form1->GetParmFirst(), nullptr);
+  EXPECT_EQ(Form1->DisplayFirst, nullptr);
+
+  for (TDynSQLClass* form : {static_cast<TDynSQLClass*>(Form2), static_cast<TDynSQLClass*>(Form1)}) {
+    SCOPED_TRACE(form->Name());
+    const std::tuple<TButtonRef*, const char*, const char*> buttons[] = {
+        {form->AddUpdateButton, "AddUpdate", "&Update"},
+        {form->NewCancelButton, "NewCancel", "&New"},
+        {form->DeleteButton, "Delete", "&Delete"}};
+    for (const auto& [ref, name, caption] : buttons) {
+      ASSERT_NE(ref, nullptr) << name;
+      EXPECT_EQ(ref->ComponentIndex, index(*form, name)) << name;
+      EXPECT_EQ(ref->Caption.str(), caption) << name;
+    }
+  }
 }
 
 // The Tab key visits the tab stops in the designed order.
