@@ -89,6 +89,7 @@ TEST_P(EditorTest, NewTwoAddsAndCancel) {
   Rows expected = TableByKey();
   for (const auto& row : added) {
     // Whatever Edit1 holds, the key is one above the table's maximum.
+    Testing::TypeText(*e.Edit1, "1");
     Testing::TypeText(*e.Edit2, row[1]);
     Testing::TypeText(*e.Edit3, row[2]);
     Testing::Click(*e.AddUpdate);
@@ -204,6 +205,32 @@ TEST_P(EditorTest, RejectedUpdateKeepsTheTypedRowAndTheSelection) {
   EXPECT_EQ(e.Shown(), typed);
   EXPECT_EQ(e.ListBox1->ItemIndex(), 3);
   ExpectBrowseMode(e);
+}
+
+// The shown row was deleted behind the window's back (by the other window
+// or another user): Update and Delete change nothing, and the window keeps
+// the typed row, its list and its selection.
+TEST_P(EditorTest, UpdateAndDeleteOfARowDeletedMeanwhileKeepTheTypedRow) {
+  Editor e = Start();
+  Front(e);
+  Testing::ClickItem(*e.ListBox1, 2);  // Gadgets, key 2
+  db->Exec("DELETE FROM Table1 WHERE SEQNUM = 2");
+  const Rows left = TableByDescription();
+  Retype(*e.form, *e.Edit3, "Gadgets, small");
+  const std::vector<std::string> typed = e.Shown();
+  const std::vector<std::string> listed = e.Items();
+  for (TButton* button : {e.AddUpdate, e.Delete}) {
+    SCOPED_TRACE(button->Name());
+    boxes.boxes.clear();
+    Testing::Click(*button);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type, mtError);
+    EXPECT_EQ(TableByDescription(), left);
+    EXPECT_EQ(e.Shown(), typed);
+    EXPECT_EQ(e.Items(), listed);
+    EXPECT_EQ(e.ListBox1->ItemIndex(), 2);
+    ExpectBrowseMode(e);
+  }
 }
 
 TEST_P(EditorTest, RowAddedInOneWindowIsListedInTheOtherAfterItsNextReopen) {
