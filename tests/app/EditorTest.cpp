@@ -84,6 +84,11 @@ TEST_P(EditorTest, NewTwoAddsAndCancel) {
   ExpectNewRecordMode(e);
   EXPECT_EQ(e.Shown(), (std::vector<std::string>{"", "", ""}));
   EXPECT_TRUE(e.Edit2->Focused());
+  // Neither the list nor Delete takes a click in this mode.
+  Testing::ClickItem(*e.ListBox1, 2);
+  Testing::Click(*e.Delete);
+  EXPECT_EQ(e.Shown(), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(TableByKey().size(), kSampleByDescription.size());
 
   const Rows added = {{"7", "ANV-07", "Anvils"}, {"8", "ZIP-08", "Zippers"}};
   Rows expected = TableByKey();

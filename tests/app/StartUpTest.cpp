@@ -96,6 +96,7 @@ void ExpectDesign(TDynSQLClass& form, const DesignCase& d) {
   EXPECT_EQ(fill.Fields(1).ClassName(), "TStringField");
   EXPECT_EQ(fill.Fields(1).FieldName(), "CODE");
   EXPECT_EQ(fill.Fields(1).Size(), 20);
+  EXPECT_EQ(fill.Fields(2).ClassName(), "TStringField");
   EXPECT_EQ(fill.Fields(2).FieldName(), "DESCRIPTION");
   EXPECT_EQ(fill.Fields(2).Size(), 50);
   EXPECT_EQ(fill.SQL().Text(), "select * from Table1 order by Description\n");
