@@ -9,6 +9,11 @@
 # The server never runs as root: when the script runs as root it uses the
 # system user "vornik-pgtest", made here if it is missing. Nothing is read
 # from standard input.
+#
+# Trust authentication makes whoever reaches the socket a superuser, who
+# can run programs as the server's user. So the folder and the socket are
+# open to the server's user alone (and to root, which runs the tests when
+# the server runs as "vornik-pgtest"); no other local user gets in.
 
 _vornik_pg_dir=""
 _vornik_pg_user=""
@@ -47,7 +52,7 @@ pg_test_start() {
   fi
 
   _vornik_pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/vornik-pg.XXXXXX") || return 1
-  chmod 755 "$_vornik_pg_dir"
+  chmod 700 "$_vornik_pg_dir"
   mkdir "$_vornik_pg_dir/data"
   if [ "$(id -u)" -eq 0 ]; then
     chown "$_vornik_pg_user" "$_vornik_pg_dir" "$_vornik_pg_dir/data"
@@ -68,7 +73,7 @@ pg_test_start() {
   cat >>"$_vornik_pg_dir/data/postgresql.conf" <<EOF
 listen_addresses = ''
 unix_socket_directories = '$_vornik_pg_dir'
-unix_socket_permissions = 0777
+unix_socket_permissions = 0700
 port = $port
 fsync = off
 synchronous_commit = off
