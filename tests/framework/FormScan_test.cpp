@@ -190,6 +190,8 @@ Query3: TQuery
   SQL = "select 1", "INSERT"
 Query4: TQuery
   SQL = "INSERT "
+ListBox1: TListBox
+  Items = "", "Display TABLE1.DESCRIPTION", "DataGroup 1"
 )";
   auto form = MakeFixtureForm(Design(design), "ParmBuild");
   EXPECT_TRUE(form->createFinished);
@@ -208,6 +210,9 @@ Query4: TQuery
   EXPECT_EQ(form->Get<TQuery>("Query3").SQL().Count(), 2);
   // "INSERT " with a blank is no statement kind.
   EXPECT_EQ(form->Get<TQuery>("Query4").SQL().Count(), 1);
+  // Only item 0 decides: an empty one leaves the list box alone.
+  EXPECT_EQ(form->DisplayFirst, nullptr);
+  EXPECT_EQ(form->Get<TListBox>("ListBox1").Items().Count(), 3);
 }
 
 struct ScanFailure {

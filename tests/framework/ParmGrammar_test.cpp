@@ -29,7 +29,7 @@ TEST_F(ParmGrammar, ColumnTextsGiveTheirFields) {
   const std::string longName = "TABLE1." + Repeat("C", 60);
   const std::string wideName = Repeat("\xC3\xA9", 60);  // 60 two-byte characters
   const GrammarCase cases[] = {
-      // The worked examples.
+      // The sample texts, both orders of flag and option, short texts.
       {"1 TABLE1.SEQNUM I P MaxPlusOne", 1, "TABLE1.SEQNUM", "I", "P", "MaxPlusOne"},
       {"1 TABLE1.SEQNUM I MaxPlusOne p", 1, "TABLE1.SEQNUM", "I", "P", "MaxPlusOne"},
       {"1 TABLE1.CODE S", 1, "TABLE1.CODE", "S", "", ""},

@@ -69,6 +69,11 @@ class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::str
 
 TEST_P(StatementRun, GeneratedKeyOnEmptyTableComesFromTheFallback) {
   db_->Exec("DELETE FROM Table1");
+  // On an empty table the maximum is NULL, so the generated statement is
+  // refused (the key may not be NULL) and only the fallback can insert.
+  EXPECT_THROW(db_->Exec("INSERT INTO " + table_ +
+                         "(SEQNUM,CODE,DESCRIPTION) select Max(SEQNUM) + 1,'A1','x' from " + table_),
+               EDatabaseError);
   TStatementForm& form = Form();
   Testing::DialogRecorder boxes;
   Fill(form, "", "A1", "Kid's kite");

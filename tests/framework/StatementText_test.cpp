@@ -122,7 +122,7 @@ TEST(StatementClause, OnlyTheColumnsOwnExpressionIsAParameter) {
 }
 
 TEST(StatementClause, UpdateSplitsKeysFromOrdinaryColumns) {
-  // Part example: keys NO and LINE, ordinary QTY.
+  // Keys NO and LINE, ordinary QTY.
   RunSteps({{"NO", "12", "Update", "P", "", "NO = 12", "", "", 0},
             {"LINE", "'b'", "Update", "P", "", "NO = 12 and LINE = 'b'", "", "", 0},
             {"QTY", "2.5", "Update", "", "QTY = 2.5", "NO = 12 and LINE = 'b'", "", "", 0}},
