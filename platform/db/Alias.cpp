@@ -75,6 +75,27 @@ Defaults& DefaultDatabases() {
   throw EDatabaseError("Database alias '" + alias + "': " + cause);
 }
 
+// True when connection options name a password ("password=...", in any
+// case, spaces allowed around "="), which the driver would pass on.
+bool OptionsHoldPassword(const std::string& options) {
+  const std::string lower = Lower(options);
+  const std::string word = "password";
+  for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+    const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t' || lower[at - 1] == ';';
+    std::size_t after = at + word.size();
+    while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t')) ++after;
+    if (starts && after < lower.size() && lower[after] == '=') return true;
+  }
+  return false;
+}
+
+[[noreturn]] void FailPassword(const std::string& alias, const std::string& where, const std::string& what) {
+  // The value is never repeated: it is a secret that should not be there.
+  Fail(alias, where + ": the alias file must not hold a password. Remove " + what +
+                  " and keep the password in ~/.pgpass, in the file named by "
+                  "PGPASSFILE, or in a PostgreSQL service file");
+}
+
 // One section of the alias file: key -> (value, line).
 using Section = std::map<std::string, std::pair<std::string, int>>;
 
@@ -131,10 +152,7 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     const std::string where = path + " line " + std::to_string(entry.second);
     const std::string& value = entry.first;
     if (key == "password" || key == "passwd" || key == "pwd") {
-      // The value is never repeated: it is a secret that should not be there.
-      Fail(alias, where + ": the alias file must not hold a password. Remove the \"" + key +
-                      "\" line and keep the password in ~/.pgpass, in the file named by "
-                      "PGPASSFILE, or in a PostgreSQL service file");
+      FailPassword(alias, where, "the \"" + key + "\" line");
     } else if (key == "driver") {
       p.driver = Lower(value);
     } else if (key == "database") {
@@ -149,6 +167,7 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     } else if (key == "user") {
       p.user = value;
     } else if (key == "options") {
+      if (OptionsHoldPassword(value)) FailPassword(alias, where, "the password from the options");
       p.options = value;
     } else {
       Fail(alias, where + ": unknown key \"" + key +
