@@ -26,6 +26,9 @@ std::vector<TDatabase*>& AllDatabases() {
 
 std::string vcl_internal::DbErrorText(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
+  // SQLite reports "not an error" when the driver itself refused the
+  // statement (two statements at once): the driver's text says why.
+  if (text.isEmpty() || text == QLatin1String("not an error")) text = error.driverText().trimmed();
   if (text.isEmpty()) text = error.text().trimmed();
   // libpq puts the severity before PostgreSQL's message ("ERROR:  ...").
   if (text.startsWith(QLatin1String("ERROR:"))) text = text.mid(6).trimmed();

@@ -356,6 +356,9 @@ const Refusal kRefusals[] = {
     {"fractional key", "insert into Table1 values (1.5, 'x', 'y')", "CHECK constraint failed", nullptr},
     {"syntax error", "insert into Table1 valuez (30, 'x', 'y')", "syntax error", "syntax error"},
     {"unknown table", "insert into Table2 values (30, 'x', 'y')", "no such table", "does not exist"},
+    // PostgreSQL runs both; SQLite runs neither and says why.
+    {"two statements at once", "insert into Table1 values (30, 'x', 'y'); insert into Table1 values (31, 'x', 'y')",
+     "multiple statements", nullptr},
 };
 
 TEST_P(DbTest, RefusedStatementsRaiseTheDatabasesMessage) {
