@@ -236,14 +236,26 @@ TEST_P(StatementRun, TypedValuesAreStoredExactly) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The fallback is prepared: placeholders and quotes inside typed values
+// must stay text there too. Each value goes into an empty table, so that
+// only the fallback can insert it.
 TEST_P(StatementRun, ValuesOnTheFallbackPathStayValues) {
-  db_->Exec("DELETE FROM Table1");
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {":Data0", "Max(SEQNUM) + 1', :Data1, '"},
+      {"\\'", "x\\', :Data1) --"},
+      {"? $1 :1", "'?', ?, $2"},
+      {"[a] `b`", "\"c\" ::int [d'e]"},
+  };
   TStatementForm& form = Form();
   Testing::DialogRecorder boxes;
-  Fill(form, "", ":Data0", "Max(SEQNUM) + 1', :Data1, '");
-  ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+  for (const auto& [code, description] : values) {
+    SCOPED_TRACE(code);
+    db_->Exec("DELETE FROM Table1");
+    Fill(form, "", code, description);
+    ASSERT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
+    EXPECT_EQ(All(), (Rows{{"1", code, description}}));
+  }
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(All(), (Rows{{"1", ":Data0", "Max(SEQNUM) + 1', :Data1, '"}}));
 }
 
 TEST_P(StatementRun, MemoLineBreaksAreStoredExactly) {
