@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "Dialogs.h"
 #include "FormDesign.h"
@@ -265,6 +266,12 @@ void TApplication::Invoke(const TNotifyEvent& handler, TObject* sender) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  // An allocation that fails outside the library's own checks is its
+  // out-of-memory error too, not the runtime's "std::bad_alloc".
+  if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    MessageDlg(EOutOfMemory().Message(), mtError, {mbOK}, 0);
+    return;
+  }
   MessageDlg(e.what(), mtError, {mbOK}, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -420,6 +421,9 @@ TEST_F(FormsTest, RunMainBlockGivesTheExitCode) {
   EXPECT_EQ(RunMainBlock([] { throw std::runtime_error("no alias TEST_DB"); }), 1);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "no alias TEST_DB");
+  EXPECT_EQ(RunMainBlock([] { throw std::bad_alloc(); }), 1);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "Out of memory");
 }
 
 TEST_F(FormsTest, PerformDispatchesByMessageNumber) {
