@@ -393,23 +393,23 @@ TButton* TDynSQLClass::ReferencedButton(const TButtonRef* ref) const {
 }
 
 void TDynSQLClass::ToggleNewCancel(TObject* /*Sender*/) {
-  // Only the live caption of New/Cancel decides the direction. A form
-  // without a recorded New/Cancel button has no caption to decide by, so
-  // no button is switched; a missing Add/Update or Delete button is passed
-  // over while the others switch. The refresh and the clearing run either
-  // way, so the controls are always left empty.
-  if (TButton* newCancel = ReferencedButton(NewCancelButton)) {
-    TButton* addUpdate = ReferencedButton(AddUpdateButton);
-    TButton* del = ReferencedButton(DeleteButton);
-    if (newCancel->Caption() == "&New") {
-      newCancel->SetCaption("Canc&el");
-      if (addUpdate) addUpdate->SetCaption("&Add");
-      if (del) del->SetEnabled(false);
-    } else {
-      newCancel->SetCaption("&New");
-      if (addUpdate) addUpdate->SetCaption("&Update");
-      if (del) del->SetEnabled(true);
-    }
+  // The live caption of New/Cancel decides the direction. A form without a
+  // recorded New/Cancel button still switches the buttons it has: the
+  // Add/Update caption then tells the mode ("&Update" is edit mode), and
+  // without that button too, the Delete button's state (enabled in edit
+  // mode). A missing button is passed over; with none of the three nothing
+  // switches. The refresh and the clearing run either way, so the controls
+  // are always left empty.
+  TButton* newCancel = ReferencedButton(NewCancelButton);
+  TButton* addUpdate = ReferencedButton(AddUpdateButton);
+  TButton* del = ReferencedButton(DeleteButton);
+  if (newCancel || addUpdate || del) {
+    const bool enterNewRow = newCancel   ? newCancel->Caption() == "&New"
+                             : addUpdate ? addUpdate->Caption() == "&Update"
+                                         : del->Enabled();
+    if (newCancel) newCancel->SetCaption(enterNewRow ? "Canc&el" : "&New");
+    if (addUpdate) addUpdate->SetCaption(enterNewRow ? "&Add" : "&Update");
+    if (del) del->SetEnabled(!enterNewRow);
   }
 
   if (BuildMode == "DynBuild") {

@@ -1,6 +1,9 @@
 // Clearing the data controls and the New/Cancel toggle.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/framework/Fixture.h"
 
 namespace {
@@ -159,33 +162,49 @@ TEST_F(ClearToggle, FailuresInTheToggleLeaveCallReasonEmpty) {
 
 TEST_F(ClearToggle, MissingButtonsAreSkipped) {
   struct Case {
-    const char* rename;  // the button given another name
-    const char* afterToggle;
+    std::vector<const char*> renamed;  // buttons given another name
+    const char* afterNew;              // New/Cancel|Add/Update|Delete after one toggle
+    const char* afterCancel;           // and after a second one
   } cases[] = {
-      // No New/Cancel reference: no caption to decide by, nothing switches.
-      {"NewCancel", "&New|&Update|enabled"},
-      // The buttons that exist still switch.
-      {"AddUpdate", "Canc&el|&Update|disabled"},
-      {"Delete", "Canc&el|&Add|enabled"},
+      // The buttons that exist switch; without New/Cancel the Add/Update
+      // caption tells the mode, without that too the Delete button's state.
+      {{"NewCancel"}, "&New|&Add|disabled", "&New|&Update|enabled"},
+      {{"AddUpdate"}, "Canc&el|&Update|disabled", "&New|&Update|enabled"},
+      {{"Delete"}, "Canc&el|&Add|enabled", "&New|&Update|enabled"},
+      {{"NewCancel", "AddUpdate"}, "&New|&Update|disabled", "&New|&Update|enabled"},
+      // No button at all: nothing switches, and nothing breaks.
+      {{"NewCancel", "AddUpdate", "Delete"}, "&New|&Update|enabled", "&New|&Update|enabled"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.rename);
-    const std::string renamed = std::string(c.rename) + "X";
-    std::string design = Replace(ClearDesign(), std::string(c.rename) + ": TButton", renamed + ": TButton");
+    std::string design = ClearDesign();
+    std::string trace;
+    for (const char* r : c.renamed) {
+      design = Replace(design, std::string(r) + ": TButton", std::string(r) + "X: TButton");
+      trace += std::string(r) + " ";
+    }
+    SCOPED_TRACE(trace);
+    auto isRenamed = [&](const std::string& name) {
+      for (const char* r : c.renamed)
+        if (name == r) return true;
+      return false;
+    };
     for (const char* mode : {"ParmBuild", "DynBuild"}) {
       SCOPED_TRACE(mode);
       auto form = MakeFixtureForm(design, mode, InstallCallbacks(SampleCallbacks()));
-      Fill(*form);
-      auto caption = [&](const std::string& name) {
-        return form->Get<TButton>(name == c.rename ? renamed : name).Caption();
+      auto button = [&](const std::string& name) -> TButton& {
+        return form->Get<TButton>(isRenamed(name) ? name + "X" : name);
       };
+      auto state = [&] {
+        return button("NewCancel").Caption() + "|" + button("AddUpdate").Caption() + "|" +
+               (button("Delete").Enabled() ? "enabled" : "disabled");
+      };
+      Fill(*form);
       form->ToggleNewCancel(form.get());
-      const std::string del = std::string(c.rename) == "Delete" ? renamed : "Delete";
-      EXPECT_EQ(caption("NewCancel") + "|" + caption("AddUpdate") + "|" +
-                    (form->Get<TButton>(del).Enabled() ? "enabled" : "disabled"),
-                c.afterToggle);
+      EXPECT_EQ(state(), c.afterNew);
       // The controls are emptied whatever buttons there are.
       EXPECT_EQ(form->Get<TEdit>("Edit2").Text(), "");
+      form->ToggleNewCancel(form.get());
+      EXPECT_EQ(state(), c.afterCancel);
     }
   }
 }
