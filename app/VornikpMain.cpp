@@ -27,6 +27,6 @@ const char* VornikpNoDisplayMessage() {
   };
   if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return "";
   return "vornikp: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-         "Run it under a virtual X server:    xvfb-run -a scripts/run.sh\n"
-         "or without any window on screen:     QT_QPA_PLATFORM=offscreen build/app/vornikp\n";
+         "Run it under a virtual X server: xvfb-run -a scripts/run.sh\n"
+         "(xvfb-run comes with the package xvfb).\n";
 }
