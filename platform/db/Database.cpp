@@ -112,7 +112,12 @@ void TDatabase::SetConnected(bool connected) {
       if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
       if (params.port != 0) db.setPort(params.port);
       if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
-      if (!params.options.empty()) db.setConnectOptions(QString::fromStdString(params.options));
+      // A server that cannot be reached is reported after a while, not after
+      // the operating system's own TCP time-out of minutes.
+      std::string options = params.options;
+      if (options.find("connect_timeout") == std::string::npos)
+        options += (options.empty() ? "" : ";") + std::string("connect_timeout=10");
+      db.setConnectOptions(QString::fromStdString(options));
     }
     if (!db.open()) {
       error = vcl_internal::DbErrorText(db.lastError());
