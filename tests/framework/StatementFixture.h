@@ -6,7 +6,7 @@
 //   order given, then the buttons NewCancel, AddUpdate and Delete.
 //
 // "ParmBuild" controls carry their descriptor texts; "DynBuild" forms get
-// one callback per DynSpec, which fills its record from the spec.
+// one callback per DynColumn, which fills its record from the column.
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ inline std::string MakeDesign(const std::vector<Control>& controls, bool connect
 }
 
 // What one callback writes into its record.
-struct DynSpec {
-  DynSpec(std::string table_, std::string column_, std::string option_, std::string control_,
+struct DynColumn {
+  DynColumn(std::string table_, std::string column_, std::string option_, std::string control_,
           std::string type_, std::string key_, std::string value_ = "")
       : table(std::move(table_)), column(std::move(column_)), option(std::move(option_)),
         control(std::move(control_)), type(std::move(type_)), key(std::move(key_)),
@@ -86,14 +86,14 @@ struct DynSpec {
   int index = -1;
 };
 
-inline std::vector<DynSpec>& Specs() {
-  static std::vector<DynSpec> specs;
-  return specs;
+inline std::vector<DynColumn>& Columns() {
+  static std::vector<DynColumn> columns;
+  return columns;
 }
 
 template <std::size_t K>
 void SpecProc(TDynDescriptor*& d, String255) {
-  const DynSpec& s = Specs().at(K);
+  const DynColumn& s = Columns().at(K);
   d->TableName = s.table;
   d->ColumnName = s.column;
   d->Option = s.option;
@@ -111,18 +111,18 @@ constexpr std::array<TDynDescriptorProc, sizeof...(K)> MakeProcs(std::index_sequ
 }
 inline constexpr auto kProcs = MakeProcs(std::make_index_sequence<12>{});
 
-// Loads the design, sets the build mode, registers one callback per spec
+// Loads the design, sets the build mode, registers one callback per column
 // ("DynBuild") and runs the component scan.
 inline std::unique_ptr<TStatementForm> MakeForm(const std::vector<Control>& controls,
                                                 const std::string& mode,
-                                                const std::vector<DynSpec>& specs = {},
+                                                const std::vector<DynColumn>& columns = {},
                                                 bool connect = false) {
   auto form = std::make_unique<TStatementForm>();
   form->InitializeFormFromText(MakeDesign(controls, connect), "StatementForm.form");
   form->SetBuildMode(mode);
-  Specs() = specs;
-  if (specs.size() > kProcs.size()) throw std::logic_error("too many specs");
-  for (std::size_t k = 0; k < specs.size(); ++k) form->AddDescriptorProc(kProcs[k], "");
+  Columns() = columns;
+  if (columns.size() > kProcs.size()) throw std::logic_error("too many columns");
+  for (std::size_t k = 0; k < columns.size(); ++k) form->AddDescriptorProc(kProcs[k], "");
   form->InitDynSQL(nullptr);
   return form;
 }
@@ -143,7 +143,7 @@ inline std::vector<Control> DynControls(const std::string& descriptionClass = "T
           {"TQuery", "Query1", {}}};
 }
 
-inline std::vector<DynSpec> DynSample() {
+inline std::vector<DynColumn> DynSample() {
   return {{"", "", "Update", "Query1", "", "", ""},
           {"", "", "Insert", "Query1", "", "", ""},
           {"", "", "Delete", "Query1", "", "", ""},

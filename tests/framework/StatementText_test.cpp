@@ -329,10 +329,10 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
       controls[3].lines = c.kinds;
       form = MakeForm(controls, c.mode);
     } else {
-      auto specs = DynSample();
-      specs.erase(specs.begin(), specs.begin() + 3);
-      for (const std::string& k : c.kinds) specs.push_back({"", "", k, "Query1", "", "", ""});
-      form = MakeForm(DynControls(), c.mode, specs);
+      auto columns = DynSample();
+      columns.erase(columns.begin(), columns.begin() + 3);
+      for (const std::string& k : c.kinds) columns.push_back({"", "", k, "Query1", "", "", ""});
+      form = MakeForm(DynControls(), c.mode, columns);
     }
     Fill(*form, "3", "A1", "kept");
     Testing::DialogRecorder boxes;
@@ -353,11 +353,11 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
 TEST(StatementMend, QueryEntryThatNamesNoQueryRunsNothing) {
   // A callback that claims a query but names no registered control, and
   // leaves the index of an edit box in its record.
-  auto specs = DynSample();
-  specs[1] = {"", "", "Insert", "Query9", "", "", ""};
-  specs[1].controlClass = "TQuery";
-  specs[1].index = 1;
-  auto form = MakeForm(DynControls(), "DynBuild", specs);
+  auto columns = DynSample();
+  columns[1] = {"", "", "Insert", "Query9", "", "", ""};
+  columns[1].controlClass = "TQuery";
+  columns[1].index = 1;
+  auto form = MakeForm(DynControls(), "DynBuild", columns);
   Fill(*form, "", "A1", "kept");
   Testing::DialogRecorder boxes;
   EXPECT_FALSE(form->ExecAddUpdate(nullptr, "&Add"));
