@@ -366,39 +366,12 @@ class Loader : public TDesignContext {
 
 // ---- the library's own classes ----
 
-template <class T>
-T& As(TComponent& c) {
-  auto* t = dynamic_cast<T*>(&c);
-  if (!t) throw EDesignError("the component is a " + c.ClassName());
-  return *t;
-}
-
-template <class T>
-TPropertySetter IntegerSetter(void (T::*set)(int)) {
-  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignInteger(v)); };
-}
-
-template <class T>
-TPropertySetter BooleanSetter(void (T::*set)(bool)) {
-  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignBoolean(v)); };
-}
-
-template <class T>
-TPropertySetter StringSetter(void (T::*set)(const std::string&)) {
-  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignString(v)); };
-}
-
-template <class T>
-TPropertySetter HandlerSetter(TNotifyEvent T::*event) {
-  return [event](TComponent& c, const TDesignValue& v, TDesignContext& ctx) {
-    As<T>(c).*event = ctx.Handler(v);
-  };
-}
-
-template <class T>
-std::function<TComponent*(TComponent*)> Factory() {
-  return [](TComponent* owner) -> TComponent* { return new T(owner); };
-}
+using vcl_internal::As;
+using vcl_internal::BooleanSetter;
+using vcl_internal::Factory;
+using vcl_internal::HandlerSetter;
+using vcl_internal::IntegerSetter;
+using vcl_internal::StringSetter;
 
 void RegisterBuiltins() {
   TDesignClass control;

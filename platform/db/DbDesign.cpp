@@ -10,17 +10,11 @@
 
 namespace {
 
-template <class T>
-T& As(TComponent& c) {
-  auto* t = dynamic_cast<T*>(&c);
-  if (!t) throw EDesignError("the component is a " + c.ClassName());
-  return *t;
-}
-
-template <class T>
-std::function<TComponent*(TComponent*)> Factory() {
-  return [](TComponent* owner) -> TComponent* { return new T(owner); };
-}
+using vcl_internal::As;
+using vcl_internal::BooleanSetter;
+using vcl_internal::Factory;
+using vcl_internal::HandlerSetter;
+using vcl_internal::StringSetter;
 
 TPropertySetter DataSetReference(void (*assign)(TComponent& self, TDataSet* dataSet)) {
   return [assign](TComponent& self, const TDesignValue& v, TDesignContext& ctx) {
@@ -38,44 +32,28 @@ TPropertySetter DataSetReference(void (*assign)(TComponent& self, TDataSet* data
 void vcl_internal::RegisterDbDesignClasses() {
   TDesignClass database;
   database.create = Factory<TDatabase>();
-  database.properties["AliasName"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TDatabase>(c).SetAliasName(DesignString(v));
-  };
-  database.properties["DatabaseName"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TDatabase>(c).SetDatabaseName(DesignString(v));
-  };
-  database.properties["LoginPrompt"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TDatabase>(c).SetLoginPrompt(DesignBoolean(v));
-  };
-  database.properties["Connected"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TDatabase>(c).SetConnectedOnLoad(DesignBoolean(v));
-  };
+  database.properties["AliasName"] = StringSetter(&TDatabase::SetAliasName);
+  database.properties["DatabaseName"] = StringSetter(&TDatabase::SetDatabaseName);
+  database.properties["LoginPrompt"] = BooleanSetter(&TDatabase::SetLoginPrompt);
+  database.properties["Connected"] = BooleanSetter(&TDatabase::SetConnectedOnLoad);
   RegisterDesignClass("TDatabase", database);
 
   TDesignClass query;
   query.create = Factory<TQuery>();
-  query.properties["DatabaseName"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TQuery>(c).SetDatabaseName(DesignString(v));
-  };
+  query.properties["DatabaseName"] = StringSetter(&TQuery::SetDatabaseName);
   query.properties["SQL"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     TStrings& lines = As<TQuery>(c).SQL();
     lines.Clear();
     for (const std::string& s : DesignStrings(v)) lines.Add(s);
   };
-  query.properties["Active"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TQuery>(c).SetActiveOnLoad(DesignBoolean(v));
-  };
-  query.properties["AfterOpen"] = [](TComponent& c, const TDesignValue& v, TDesignContext& ctx) {
-    As<TQuery>(c).AfterOpen = ctx.Handler(v);
-  };
+  query.properties["Active"] = BooleanSetter(&TQuery::SetActiveOnLoad);
+  query.properties["AfterOpen"] = HandlerSetter(&TQuery::AfterOpen);
   RegisterDesignClass("TQuery", query);
 
   TDesignClass field;  // no factory: only its derived classes are placed
   field.properties["DataSet"] = DataSetReference(
       [](TComponent& self, TDataSet* dataSet) { As<TField>(self).SetDataSet(dataSet); });
-  field.properties["FieldName"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    As<TField>(c).SetFieldName(DesignString(v));
-  };
+  field.properties["FieldName"] = StringSetter(&TField::SetFieldName);
   field.properties["Size"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     const int size = DesignInteger(v);
     if (size < 0) throw EDesignError("a field size cannot be negative");
