@@ -160,7 +160,7 @@ TEST_F(ClearToggle, FailuresInTheToggleLeaveCallReasonEmpty) {
   EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
 }
 
-TEST_F(ClearToggle, MissingButtonsAreSkipped) {
+TEST_F(ClearToggle, TheButtonsThatExistStillSwitch) {
   struct Case {
     std::vector<const char*> renamed;  // buttons given another name
     const char* afterNew;              // New/Cancel|Add/Update|Delete after one toggle
