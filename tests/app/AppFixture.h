@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,8 @@ inline const Rows kSampleByDescription = {
 enum class Window { Form2, Form1 };
 
 inline std::string WindowName(Window w) { return w == Window::Form2 ? "Form2" : "Form1"; }
+// How test names and failure messages show a window.
+inline void PrintTo(Window window, std::ostream* os) { *os << WindowName(window); }
 
 // The controls of one editor window; both forms name them alike.
 struct Editor {

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,11 @@ inline const char* const kNoPostgres =
 
 inline ::testing::internal::ParamGenerator<Engine> AllEngines() {
   return ::testing::Values(Engine::SQLite, Engine::PostgreSQL);
+}
+
+// How test names and failure messages show an engine.
+inline void PrintTo(Engine engine, std::ostream* os) {
+  *os << (engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
 }
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
