@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/ListError.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"
@@ -27,16 +28,6 @@ class TNotedMore : public TNoted {
   using TNoted::TNoted;
   std::string ClassName() const override { return "TNotedMore"; }
 };
-
-template <class F>
-std::string ListErrorOf(F f) {
-  try {
-    f();
-  } catch (const EListError& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 TEST(Component, OwnerListsInCreationOrderAndDestroysLastFirst) {
   std::vector<std::string> order;

@@ -4,20 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "tests/platform/ListError.h"
 #include "platform/Testing.h"
 #include "platform/Vcl.h"
 
 namespace {
-
-template <class F>
-std::string ListErrorOf(F f) {
-  try {
-    f();
-  } catch (const EListError& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // A form built in code, shown and active, so that keys reach it.
 class ControlsTest : public ::testing::Test {
