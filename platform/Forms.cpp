@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -69,8 +68,6 @@ struct FormImpl : vcl_internal::ControlImpl {
 
 FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); }
 
-void ReportToStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-
 }  // namespace
 
 TScreen* Screen = &screenObject;
@@ -111,10 +108,7 @@ void TForm::FinishLoading(const std::string& resourceName) {
   vcl_internal::ApplyTabOrder(*this);
   // Loaded may add components (it should not), so count afresh each turn.
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
-  if (OnCreate) {
-    if (Application) Application->Invoke(OnCreate, this);
-    else OnCreate(this);
-  }
+  CallEventHandler(OnCreate, this);
 }
 
 std::string TForm::Caption() const { return Impl().widget->windowTitle().toStdString(); }
@@ -254,17 +248,6 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
-void TApplication::Invoke(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& e) {
-    ShowException(e);
-  } catch (...) {
-    ShowException(Exception("Unknown error"));
-  }
-}
-
 void TApplication::ShowException(const std::exception& e) {
   // An allocation that fails outside the library's own checks is its
   // out-of-memory error too, not the runtime's "std::bad_alloc".
@@ -276,17 +259,7 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 int RunMainBlock(const std::function<void()>& block) {
-  try {
-    block();
-  } catch (const std::exception& e) {
-    if (Application) Application->ShowException(e);
-    else ReportToStderr(e.what());
-    return 1;
-  } catch (...) {
-    if (Application) Application->ShowException(Exception("Unknown error"));
-    else ReportToStderr("Unknown error");
-    return 1;
-  }
+  if (!RunReportingExceptions(block)) return 1;
   return Application ? Application->ExitCode() : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "Events.h"
 #include "Exceptions.h"
 
 // A window message: its number and two parameters.
@@ -131,9 +132,7 @@ class TApplication : public TComponent {
   int ExitCode() const { return exitCode_; }
   void SetExitCode(int code) { exitCode_ = code; }
 
-  // Runs an event handler; an exception that escapes it is shown in an
-  // error box and goes no further.
-  void Invoke(const TNotifyEvent& handler, TObject* sender);
+  // Shows the message of an exception in an error box.
   void ShowException(const std::exception& e);
 
  private:

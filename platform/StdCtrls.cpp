@@ -17,8 +17,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Events.h"
 #include "Exceptions.h"
-#include "Forms.h"
 #include "ShortString.h"
 #include "internal/ControlImpl.h"
 
@@ -297,8 +297,7 @@ struct ListBoxImpl : vcl_internal::ControlImpl {
   void FireClick() {
     ++clicks;
     auto* list = static_cast<TListBox*>(control);
-    if (list && list->OnClick && Application) Application->Invoke(list->OnClick, list);
-    else if (list && list->OnClick) list->OnClick(list);
+    if (list) CallEventHandler(list->OnClick, list);
   }
 
   ListModel* model = nullptr;
@@ -497,11 +496,8 @@ void TListBox::SetItemHeight(int height) {
 // ---- TButton ----
 
 TButton::TButton(TComponent* owner) : TControl(owner, std::make_unique<ButtonImpl>()) {
-  QObject::connect(WidgetOf<QPushButton>(*this), &QPushButton::clicked, [this] {
-    if (!OnClick) return;
-    if (Application) Application->Invoke(OnClick, this);
-    else OnClick(this);
-  });
+  QObject::connect(WidgetOf<QPushButton>(*this), &QPushButton::clicked,
+                   [this] { CallEventHandler(OnClick, this); });
 }
 
 std::string TButton::Caption() const { return S(WidgetOf<QPushButton>(*this)->text()); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Control.h"
+#include "Events.h"
 #include "Strings.h"
 
 // A one-line edit box holding at most 255 characters.

@@ -4,6 +4,7 @@
 #include "Component.h"
 #include "Control.h"
 #include "Dialogs.h"
+#include "Events.h"
 #include "Exceptions.h"
 #include "FormDesign.h"
 #include "Forms.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Component.h"
+#include "../Events.h"
 #include "../Exceptions.h"
 #include "../Strings.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../Component.h"
+#include "../Events.h"
 #include "../FormDesign.h"
 
 namespace vcl_internal {
