@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "Exceptions.h"
-#include "Forms.h"
+#include "Application.h"
 
 namespace {
 

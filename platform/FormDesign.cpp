@@ -7,7 +7,7 @@
 #include <set>
 
 #include "Component.h"
-#include "Forms.h"
+#include "Form.h"
 #include "ShortString.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"

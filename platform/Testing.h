@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "Dialogs.h"
-#include "Forms.h"
+#include "Form.h"
+#include "Screen.h"
 #include "StdCtrls.h"
 
 namespace Testing {

@@ -1,13 +1,15 @@
 #pragma once
 // The whole public interface of the component library.
 
+#include "Application.h"
 #include "Component.h"
 #include "Control.h"
 #include "Dialogs.h"
 #include "Events.h"
 #include "Exceptions.h"
+#include "Form.h"
 #include "FormDesign.h"
-#include "Forms.h"
+#include "Screen.h"
 #include "ShortString.h"
 #include "StdCtrls.h"
 #include "Strings.h"

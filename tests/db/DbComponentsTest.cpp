@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/Forms.h"
+#include "platform/Application.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Alias.h"
 #include "platform/db/Db.h"
