@@ -67,6 +67,17 @@ void ApplyTabOrder(TControl& container) {
   }
 }
 
+void ApplyFrame(QFrame* frame, bool ctl3D) {
+  if (ctl3D) {
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+  } else {
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setLineWidth(1);
+  }
+}
+
 void SetControlProperty(QWidget* w, TControl* c) {
   w->setProperty(kControlProperty, QVariant::fromValue<void*>(c));
 }

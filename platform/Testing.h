@@ -9,7 +9,7 @@
 #include "Dialogs.h"
 #include "Form.h"
 #include "Screen.h"
-#include "StdCtrls.h"
+#include "ListBox.h"
 
 namespace Testing {
 
