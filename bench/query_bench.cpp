@@ -27,8 +27,9 @@
 #include <vector>
 
 #include "platform/db/Alias.h"
-#include "platform/db/Db.h"
-#include "platform/internal/DbImpl.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/internal/DataSetImpl.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

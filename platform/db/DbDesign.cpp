@@ -6,7 +6,10 @@
 // itself, so the order of the two in a design does not matter.
 #include "../FormDesign.h"
 #include "../internal/DesignRegistry.h"
-#include "Db.h"
+#include "DataSource.h"
+#include "Database.h"
+#include "Field.h"
+#include "Query.h"
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include "platform/Application.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Alias.h"
-#include "platform/db/Db.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "tests/db/TestDatabases.h"
 
 using vornik_test::Engine;
