@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Events.h"
 #include "Exceptions.h"
+#include "Vcl.h"
 
 TApplication* Application = nullptr;
 
@@ -24,6 +25,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   if (!QApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
   // The main form's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
+  RegisterVclClasses();
   Application = this;
 }
 

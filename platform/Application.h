@@ -11,7 +11,8 @@
 
 class TApplication : public TComponent {
  public:
-  // Starts the platform (the widget toolkit). One per process.
+  // Starts the platform: the widget toolkit, and the design registry with
+  // the library's classes (RegisterVclClasses). One per process.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QPushButton>
 
+#include "DesignRegistry.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 using vcl_internal::Q;
 using vcl_internal::S;
@@ -49,4 +51,12 @@ void TButton::SetCaption(const std::string& caption) {
 void TButton::Click() {
   QPushButton* b = WidgetOf<QPushButton>(*this);
   if (b->isEnabled()) b->click();
+}
+
+void RegisterButtonClass() {
+  TDesignClass button;
+  button.create = vcl_internal::Factory<TButton>();
+  button.properties["Caption"] = vcl_internal::StringSetter(&TButton::SetCaption);
+  button.properties["OnClick"] = vcl_internal::HandlerSetter(&TButton::OnClick);
+  RegisterDesignClass("TButton", button, "TControl");
 }

@@ -18,3 +18,6 @@ class TButton : public TControl {
 
   TNotifyEvent OnClick;
 };
+
+// Registers TButton and its properties for designs.
+void RegisterButtonClass();

@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include "DesignRegistry.h"
 #include "ShortString.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 using vcl_internal::Q;
 using vcl_internal::S;
@@ -66,4 +68,11 @@ std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); 
 
 void TEdit::SetText(const std::string& text) {
   WidgetOf<QLineEdit>(*this)->setText(Q(CutToChars(text, 255)));
+}
+
+void RegisterEditClass() {
+  TDesignClass edit;
+  edit.create = vcl_internal::Factory<TEdit>();
+  edit.properties["Text"] = vcl_internal::StringSetter(&TEdit::SetText);
+  RegisterDesignClass("TEdit", edit, "TControl");
 }

@@ -13,3 +13,6 @@ class TEdit : public TControl {
   void SetText(const std::string& text);  // cut to 255 characters
   void Clear() { SetText(""); }
 };
+
+// Registers TEdit and its properties for designs.
+void RegisterEditClass();

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "Exceptions.h"
 #include "Application.h"
+#include "Exceptions.h"
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "Application.h"
+#include "DesignRegistry.h"
 #include "FormDesign.h"
 #include "SysUtils.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 #include "internal/FormLoader.h"
 
 namespace {
@@ -190,4 +192,20 @@ void TForm::RegisterHandler(const std::string& name, TNotifyEvent handler) {
 
 void TForm::RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> handler) {
   messageHandlers_[msg] = std::move(handler);
+}
+
+void RegisterFormClass() {
+  using vcl_internal::As;
+  TDesignClass form;  // no factory: forms are made by their own code
+  form.properties["Caption"] = vcl_internal::StringSetter(&TForm::SetCaption);
+  form.properties["Font.Name"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(DesignString(v), f.FontHeight());
+  };
+  form.properties["Font.Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(f.FontName(), DesignInteger(v));
+  };
+  form.properties["OnCreate"] = vcl_internal::HandlerSetter(&TForm::OnCreate);
+  RegisterDesignClass("TForm", form, "TControl");
 }

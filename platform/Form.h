@@ -102,3 +102,6 @@ class TForm : public TControl {
   std::vector<Binding> bindings_;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
 };
+
+// Registers the properties of a form's own block in a design.
+void RegisterFormClass();

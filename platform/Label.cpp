@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "DesignRegistry.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 using vcl_internal::Q;
 using vcl_internal::S;
@@ -58,4 +60,11 @@ void TLabel::SetCaption(const std::string& caption) {
   auto* label = static_cast<Label*>(Impl().widget.data());
   label->setText(Q(caption));
   label->Fit();
+}
+
+void RegisterLabelClass() {
+  TDesignClass label;
+  label.create = vcl_internal::Factory<TLabel>();
+  label.properties["Caption"] = vcl_internal::StringSetter(&TLabel::SetCaption);
+  RegisterDesignClass("TLabel", label, "TControl");
 }

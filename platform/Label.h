@@ -12,3 +12,6 @@ class TLabel : public TControl {
   std::string Caption() const;
   void SetCaption(const std::string& caption);
 };
+
+// Registers TLabel and its properties for designs.
+void RegisterLabelClass();

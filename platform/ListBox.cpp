@@ -8,8 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "DesignRegistry.h"
 #include "Exceptions.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 using vcl_internal::ApplyFrame;
 using vcl_internal::Q;
@@ -245,4 +247,16 @@ void TListBox::SetItemHeight(int height) {
   // again, and keeps the selection.
   impl.model->Flush();
   impl.view()->doItemsLayout();
+}
+
+void RegisterListBoxClass() {
+  TDesignClass list;
+  list.create = vcl_internal::Factory<TListBox>();
+  list.properties["Items"] = vcl_internal::StringsSetter(&TListBox::Items);
+  list.properties["ItemHeight"] = vcl_internal::IntegerSetter(&TListBox::SetItemHeight);
+  list.properties["Sorted"] = [](TComponent&, const TDesignValue& v, TDesignContext&) {
+    if (DesignBoolean(v)) throw EDesignError("sorted list boxes are not supported");
+  };
+  list.properties["OnClick"] = vcl_internal::HandlerSetter(&TListBox::OnClick);
+  RegisterDesignClass("TListBox", list, "TControl");
 }

@@ -29,3 +29,6 @@ class TListBox : public TControl {
  private:
   std::unique_ptr<TStrings> items_;
 };
+
+// Registers TListBox and its properties for designs.
+void RegisterListBoxClass();

@@ -5,8 +5,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "DesignRegistry.h"
 #include "Exceptions.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 using vcl_internal::ApplyFrame;
 using vcl_internal::Q;
@@ -106,4 +108,11 @@ std::string TMemo::Text() const { return S(WidgetOf<QPlainTextEdit>(*this)->toPl
 
 void TMemo::SetText(const std::string& text) {
   WidgetOf<QPlainTextEdit>(*this)->setPlainText(Q(text));
+}
+
+void RegisterMemoClass() {
+  TDesignClass memo;
+  memo.create = vcl_internal::Factory<TMemo>();
+  memo.properties["Lines"] = vcl_internal::StringsSetter(&TMemo::Lines);
+  RegisterDesignClass("TMemo", memo, "TControl");
 }

@@ -21,3 +21,6 @@ class TMemo : public TControl {
  private:
   std::unique_ptr<TStrings> lines_;
 };
+
+// Registers TMemo and its properties for designs.
+void RegisterMemoClass();

@@ -1,10 +1,11 @@
 #pragma once
-// The whole public interface of the component library.
+// The whole public interface of the component library, and its start-up.
 
 #include "Application.h"
 #include "Button.h"
 #include "Component.h"
 #include "Control.h"
+#include "DesignRegistry.h"
 #include "Dialogs.h"
 #include "Edit.h"
 #include "Events.h"
@@ -24,3 +25,8 @@
 #include "db/Database.h"
 #include "db/Field.h"
 #include "db/Query.h"
+
+// Registers every class of the library with the design registry, once.
+// TApplication's constructor calls it, so designs may name the library's
+// classes from then on.
+void RegisterVclClasses();

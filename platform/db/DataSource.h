@@ -17,3 +17,6 @@ class TDataSource : public TComponent {
  private:
   TDataSet* dataSet_ = nullptr;
 };
+
+// Registers TDataSource and its properties for designs.
+void RegisterDataSourceClass();

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <vector>
 
+#include "../DesignRegistry.h"
 #include "../Exceptions.h"
 #include "../SysUtils.h"
+#include "../internal/DesignSetters.h"
 #include "Alias.h"
 #include "internal/DatabaseImpl.h"
 #include "internal/PostgreSQL.h"
@@ -120,4 +122,19 @@ TDatabase* TDatabase::Find(const std::string& databaseName) {
   for (TDatabase* db : AllDatabases())
     if (CompareText(db->databaseName_, databaseName) == 0) return db;
   return nullptr;
+}
+
+// "Connected" waits for the loaded step; a query that opens before then
+// connects its database itself, so the order of the two in a design does
+// not matter.
+void RegisterDatabaseClass() {
+  using vcl_internal::BooleanSetter;
+  using vcl_internal::StringSetter;
+  TDesignClass database;
+  database.create = vcl_internal::Factory<TDatabase>();
+  database.properties["AliasName"] = StringSetter(&TDatabase::SetAliasName);
+  database.properties["DatabaseName"] = StringSetter(&TDatabase::SetDatabaseName);
+  database.properties["LoginPrompt"] = BooleanSetter(&TDatabase::SetLoginPrompt);
+  database.properties["Connected"] = BooleanSetter(&TDatabase::SetConnectedOnLoad);
+  RegisterDesignClass("TDatabase", database);
 }

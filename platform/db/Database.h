@@ -48,3 +48,6 @@ class TDatabase : public TComponent {
   bool connectPending_ = false;
   std::unique_ptr<vcl_internal::DatabaseImpl> impl_;
 };
+
+// Registers TDatabase and its properties for designs.
+void RegisterDatabaseClass();

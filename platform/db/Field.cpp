@@ -2,8 +2,10 @@
 
 #include <limits>
 
+#include "../DesignRegistry.h"
 #include "../Exceptions.h"
 #include "../SysUtils.h"
+#include "../internal/DesignSetters.h"
 #include "DataSet.h"
 #include "internal/DataSetImpl.h"
 
@@ -88,3 +90,24 @@ void TParam::SetAsString(const std::string& value) {
   null_ = false;
 }
 
+void RegisterFieldClasses() {
+  using vcl_internal::As;
+  using vcl_internal::Factory;
+  TDesignClass field;  // no factory: only its derived classes are placed
+  field.properties["DataSet"] = vcl_internal::ReferenceSetter(&TField::SetDataSet, "a data set");
+  field.properties["FieldName"] = vcl_internal::StringSetter(&TField::SetFieldName);
+  field.properties["Size"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    const int size = DesignInteger(v);
+    if (size < 0) throw EDesignError("a field size cannot be negative");
+    As<TField>(c).SetSize(size);
+  };
+  RegisterDesignClass("TField", field);
+
+  TDesignClass integerField;
+  integerField.create = Factory<TIntegerField>();
+  RegisterDesignClass("TIntegerField", integerField, "TField");
+
+  TDesignClass stringField;
+  stringField.create = Factory<TStringField>();
+  RegisterDesignClass("TStringField", stringField, "TField");
+}

@@ -66,3 +66,6 @@ class TParam {
   bool isInteger_ = false;
   bool null_ = true;
 };
+
+// Registers TField's properties, TIntegerField and TStringField for designs.
+void RegisterFieldClasses();

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "../DesignRegistry.h"
 #include "../Exceptions.h"
+#include "../internal/DesignSetters.h"
 #include "Database.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
@@ -254,4 +256,17 @@ void TQuery::ExecSQL() {
   Statement::Run(q, *this);
   rowsAffected_ = q.numRowsAffected();
   q.finish();
+}
+
+// "Active" waits for the loaded step, which runs in component order; a
+// query that opens there before its database component has had its own
+// loaded step connects that database itself.
+void RegisterQueryClass() {
+  TDesignClass query;
+  query.create = vcl_internal::Factory<TQuery>();
+  query.properties["DatabaseName"] = vcl_internal::StringSetter(&TQuery::SetDatabaseName);
+  query.properties["SQL"] = vcl_internal::StringsSetter(&TQuery::SQL);
+  query.properties["Active"] = vcl_internal::BooleanSetter(&TQuery::SetActiveOnLoad);
+  query.properties["AfterOpen"] = vcl_internal::HandlerSetter(&TQuery::AfterOpen);
+  RegisterDesignClass("TQuery", query);
 }

@@ -51,3 +51,6 @@ class TQuery : public TDataSet {
   bool prepared_ = false;
   int rowsAffected_ = -1;
 };
+
+// Registers TQuery and its properties for designs.
+void RegisterQueryClass();
