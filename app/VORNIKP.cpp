@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "VornikpMain.h"
-#include "platform/Forms.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   // Without a display the widget toolkit would abort with a message that

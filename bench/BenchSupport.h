@@ -1,12 +1,14 @@
 #pragma once
 // What the benchmark programs share: timing, the process's own memory
 // figures, running one case in a child process (so that each case's peak
-// memory is its own), and the goal lines.
+// memory is its own), the goal lines, and giving up.
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -23,6 +26,18 @@ using Clock = std::chrono::steady_clock;
 
 inline double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The middle value of v (of the upper two when v has an even count).
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Ends the program: "<program>: <what>" on the error stream, exit code 1.
+[[noreturn]] inline void Die(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+  std::exit(1);
 }
 
 // A figure of /proc/self/status in kB ("VmHWM:", "VmRSS:"), -1 when absent.
@@ -84,6 +99,13 @@ inline std::map<std::string, double> RunChild(const char* name) {
 inline void Goal(const std::string& name, double measured, const char* unit, double target,
                  bool met) {
   std::printf("goal %s: %.3f%s, %.3f%s, %s\n", name.c_str(), measured, unit, target, unit,
+              met ? "met" : "missed");
+}
+
+// The same with the target in words ("< 1 ms").
+inline void Goal(const std::string& name, double measured, const char* unit, const std::string& target,
+                 bool met) {
+  std::printf("goal %s: %.6g %s, %s, %s\n", name.c_str(), measured, unit, target.c_str(),
               met ? "met" : "missed");
 }
 

@@ -23,16 +23,11 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "platform/Vcl.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,7 +53,6 @@ class RowSource {
  private:
   std::mt19937 rng_{20261222};
 };
-
 
 // Notes a paint of the list's viewport once the rows are in the model.
 class PaintProbe : public QObject {
@@ -125,12 +119,11 @@ int RunListBoxCase(int argc, char** argv) {
     list->SetItemIndex(kRows - 1 - (i % 2));
     selects.push_back(MsSince(t));
   }
-  std::nth_element(selects.begin(), selects.begin() + 50, selects.end());
   const bool selected = list->ItemIndex() == kRows - 1;
   SettleWindow();
 
   std::printf("fill_ms=%.3f\nselect_first_ms=%.4f\nselect_median_ms=%.4f\nselected=%d\n", fillMs,
-              firstSelectMs, selects[50], selected ? 1 : 0);
+              firstSelectMs, bench::Median(selects), selected ? 1 : 0);
   std::printf("base_kb=%ld\npeak_kb=%ld\n", baseKb, StatusKb("VmHWM:"));
   return 0;
 }
@@ -170,8 +163,6 @@ int RunFloorCase(int argc, char** argv) {
   std::printf("fill_ms=%.3f\nbase_kb=%ld\npeak_kb=%ld\n", fillMs, baseKb, StatusKb("VmHWM:"));
   return 0;
 }
-
-
 
 }  // namespace
 

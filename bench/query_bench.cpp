@@ -12,51 +12,35 @@
 #include <QString>
 #include <QVariant>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "platform/Testing.h"
 #include "platform/db/Alias.h"
-#include "platform/db/Db.h"
-#include "platform/internal/DbImpl.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::Clock;
+using bench::Die;
+using bench::Goal;
+using bench::Median;
+using bench::MsSince;
 
 constexpr int kRows = 1000000;
 constexpr int kRuns = 3;
 const char* const kList = "select * from Table1 order by Description";
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "query_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double RssMb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
@@ -120,7 +104,7 @@ double FloorWalk(const std::string& file, std::size_t& checksum) {
                                     q.value(2).toString().size());
     }
     q.finish();
-    ms = Ms(Clock::now() - start);
+    ms = MsSince(start);
     checksum = n;
     db.close();
   }
@@ -149,11 +133,11 @@ double ComponentWalk(ListQuery& l, std::size_t& checksum, double& openMs) {
   q.Close();
   const auto start = Clock::now();
   q.Open();
-  openMs = Ms(Clock::now() - start);
+  openMs = MsSince(start);
   std::size_t n = 0;
   for (q.First(); !q.Eof(); q.Next())
     n += q.Fields(0).AsString().size() + q.Fields(1).AsString().size() + q.Fields(2).AsString().size();
-  const double ms = Ms(Clock::now() - start);
+  const double ms = MsSince(start);
   checksum = n;
   return ms;
 }
@@ -187,10 +171,6 @@ void SetIndex(const std::string& file, bool on) {
   QSqlDatabase::removeDatabase(QStringLiteral("bench-idx2"));
 }
 
-void Goal(const char* name, double measured, const char* unit, const std::string& target, bool met) {
-  std::printf("goal %s: %.6g %s, %s, %s\n", name, measured, unit, target.c_str(), met ? "met" : "missed");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,7 +192,7 @@ int main(int argc, char** argv) {
   const auto fillStart = Clock::now();
   MakeDatabase(file, script);
   std::printf("rows: %d rows\n", kRows);
-  std::printf("fill (one transaction): %.0f ms\n", Ms(Clock::now() - fillStart));
+  std::printf("fill (one transaction): %.0f ms\n", MsSince(fillStart));
   const bool schemaIndex = HasDescriptionIndex(file);
   std::printf("schema has an index on DESCRIPTION: %s\n", schemaIndex ? "yes" : "no");
 
@@ -222,10 +202,10 @@ int main(int argc, char** argv) {
   {
     ListQuery l;
     // Memory first, while the process has not yet grown for other runs.
-    const double before = RssMb();
+    const double before = bench::StatusKb("VmRSS:") / 1024.0;
     l.query.Open();
-    memoryRss = RssMb() - before;
-    memoryStore = static_cast<double>(l.query.Impl().rows.BytesHeld()) / (1024.0 * 1024.0);
+    memoryRss = bench::StatusKb("VmRSS:") / 1024.0 - before;
+    memoryStore = static_cast<double>(Testing::RowStoreBytes(l.query)) / (1024.0 * 1024.0);
     if (l.query.RecordCount() != kRows) Die("the query saw " + std::to_string(l.query.RecordCount()) + " rows");
 
     for (int run = 0; run < kRuns; ++run) {
@@ -242,7 +222,7 @@ int main(int argc, char** argv) {
         l.query.First();
         if (l.query.MoveBy(kRows - 1) != kRows - 1) Die("MoveBy did not reach the last row");
       }
-      moves.push_back(Ms(Clock::now() - start) / kMoves);
+      moves.push_back(MsSince(start) / kMoves);
     }
     if (!l.query.Eof() && l.query.RecNo() != kRows - 1) Die("not on the last row");
   }

@@ -27,21 +27,16 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Paramsql.h"
 #include "SampleDatabase.h"
 #include "Vornik.h"
 #include "VornikpMain.h"
-#include "platform/Testing.h"
 #include "bench/BenchSupport.h"
+#include "platform/Testing.h"
 #include "platform/Vcl.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,7 +48,6 @@ using bench::Goal;
 using bench::MsSince;
 using bench::RunChild;
 using bench::StatusKb;
-
 
 // Fills the SQLite file with the sample schema and a million rows of
 // random codes and descriptions, the same rows on every run.
@@ -226,8 +220,6 @@ int RunFloorCase(int argc, char** argv, const std::string& file) {
   std::printf("walk_ms=%.3f\nrows=%d\npeak_kb=%ld\n", best, rows, StatusKb("VmHWM:"));
   return 0;
 }
-
-
 
 }  // namespace
 

@@ -1,8 +1,6 @@
 #pragma once
 // TObject and TComponent: ownership, names and the owner's component list.
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,6 @@ class TObject {
   // The class's name as the design texts write it ("TEdit", "TForm2").
   virtual std::string ClassName() const { return "TObject"; }
 };
-
-// An event handler: the object whose event it is comes as Sender.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // A component belongs to its owner, which lists its components in creation
 // order and destroys them, last first, when it is destroyed.

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "DesignRegistry.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 
 namespace vcl_internal {
 
@@ -64,6 +66,17 @@ void ApplyTabOrder(TControl& container) {
     QWidget* a = stops[i - 1]->Impl().widget;
     QWidget* b = stops[i]->Impl().widget;
     if (a && b) QWidget::setTabOrder(a, b);
+  }
+}
+
+void ApplyFrame(QFrame* frame, bool ctl3D) {
+  if (ctl3D) {
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+  } else {
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setLineWidth(1);
   }
 }
 
@@ -185,4 +198,41 @@ TControl* FocusedControl() {
     if (active) w = active->focusWidget();
   }
   return vcl_internal::ControlOf(w);
+}
+
+namespace {
+
+// Sets one of the four bounds (left, top, width, height) and keeps the
+// others.
+TPropertySetter BoundSetter(int which) {
+  return [which](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TControl& t = vcl_internal::As<TControl>(c);
+    int bounds[4] = {t.Left(), t.Top(), t.Width(), t.Height()};
+    bounds[which] = DesignInteger(v);
+    t.SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
+  };
+}
+
+}  // namespace
+
+void RegisterControlClass() {
+  using vcl_internal::As;
+  using vcl_internal::BooleanSetter;
+  using vcl_internal::IntegerSetter;
+  TDesignClass control;
+  control.properties["Bounds"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    if (v.kind != TDesignValue::List || v.items.size() != 4) RaiseDesignKindError("left, top, width, height", v);
+    As<TControl>(c).SetBounds(DesignInteger(v.items[0]), DesignInteger(v.items[1]),
+                              DesignInteger(v.items[2]), DesignInteger(v.items[3]));
+  };
+  control.properties["Left"] = BoundSetter(0);
+  control.properties["Top"] = BoundSetter(1);
+  control.properties["Width"] = BoundSetter(2);
+  control.properties["Height"] = BoundSetter(3);
+  control.properties["Enabled"] = BooleanSetter(&TControl::SetEnabled);
+  control.properties["Visible"] = BooleanSetter(&TControl::SetVisible);
+  control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);
+  control.properties["TabOrder"] = IntegerSetter(&TControl::SetTabOrder);
+  control.properties["Ctl3D"] = BooleanSetter(&TControl::SetCtl3D);
+  RegisterDesignClass("TControl", control);
 }

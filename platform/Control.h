@@ -61,3 +61,6 @@ class TControl : public TComponent {
 
 // The control that has the keyboard focus, or nullptr.
 TControl* FocusedControl();
+
+// Registers for designs the properties that every control's class takes.
+void RegisterControlClass();

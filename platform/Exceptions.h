@@ -6,9 +6,10 @@
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
+  explicit Exception(std::string message);
+  ~Exception() override;
   const std::string& Message() const { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  const char* what() const noexcept override;
 
  private:
   std::string message_;
@@ -17,7 +18,7 @@ class Exception : public std::exception {
 // An index outside a list: "List index out of bounds".
 class EListError : public Exception {
  public:
-  EListError() : Exception("List index out of bounds") {}
+  EListError();
   using Exception::Exception;
 };
 
@@ -29,7 +30,7 @@ class EConvertError : public Exception {
 
 class EOutOfMemory : public Exception {
  public:
-  EOutOfMemory() : Exception("Out of memory") {}
+  EOutOfMemory();
   using Exception::Exception;
 };
 

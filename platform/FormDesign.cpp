@@ -2,58 +2,24 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "Component.h"
-#include "Forms.h"
+#include "Control.h"
+#include "DesignRegistry.h"
+#include "Form.h"
 #include "ShortString.h"
-#include "StdCtrls.h"
 #include "SysUtils.h"
-#include "internal/DesignRegistry.h"
 #include "internal/FormLoader.h"
 
 namespace {
 
-struct Registry {
-  std::map<std::string, TDesignClass> classes;
-  std::map<std::string, std::string> resources;
-  bool builtinsDone = false;
-};
-
-Registry& Reg() {
-  static Registry registry;
-  return registry;
-}
-
-void RegisterBuiltins();
-
-void EnsureBuiltins() {
-  Registry& r = Reg();
-  if (r.builtinsDone) return;
-  r.builtinsDone = true;
-  RegisterBuiltins();
-  vcl_internal::RegisterDbDesignClasses();
-}
-
-const TDesignClass* FindClass(const std::string& name, std::string* registeredName = nullptr) {
-  Registry& r = Reg();
-  auto it = r.classes.find(name);
-  if (it == r.classes.end())
-    it = std::find_if(r.classes.begin(), r.classes.end(),
-                      [&](const auto& kv) { return CompareText(kv.first, name) == 0; });
-  if (it == r.classes.end()) return nullptr;
-  if (registeredName) *registeredName = it->first;
-  return &it->second;
-}
-
-const TPropertySetter* FindProperty(const TDesignClass& cls, const std::string& name) {
-  auto it = cls.properties.find(name);
-  if (it == cls.properties.end())
-    it = std::find_if(cls.properties.begin(), cls.properties.end(),
-                      [&](const auto& kv) { return CompareText(kv.first, name) == 0; });
-  return it == cls.properties.end() ? nullptr : &it->second;
+// Design texts registered in code (tests), by resource name.
+std::map<std::string, std::string>& Resources() {
+  static std::map<std::string, std::string> resources;
+  return resources;
 }
 
 std::string KindName(const TDesignValue& v) {
@@ -67,9 +33,6 @@ std::string KindName(const TDesignValue& v) {
   return "a value";
 }
 
-[[noreturn]] void WrongKind(const std::string& expected, const TDesignValue& v) {
-  throw EDesignError(expected + " is expected, not " + KindName(v));
-}
 
 // ---- reading the text ----
 
@@ -271,14 +234,14 @@ class Loader : public TDesignContext {
   TForm& Form() override { return form_; }
 
   std::function<void(TObject*)> Handler(const TDesignValue& v) override {
-    if (v.kind != TDesignValue::Identifier) WrongKind("a handler name", v);
+    if (v.kind != TDesignValue::Identifier) RaiseDesignKindError("a handler name", v);
     TNotifyEvent handler = form_.FindHandler(v.text);
     if (!handler) throw EDesignError("unknown handler '" + v.text + "'");
     return handler;
   }
 
   void ResolveComponent(const TDesignValue& v, std::function<void(TComponent*)> assign) override {
-    if (v.kind != TDesignValue::Identifier) WrongKind("a component name", v);
+    if (v.kind != TDesignValue::Identifier) RaiseDesignKindError("a component name", v);
     pending_.push_back({v.text, v.line, current_, std::move(assign)});
   }
 
@@ -292,13 +255,13 @@ class Loader : public TDesignContext {
                            ", not '" + first.className + "'");
     CheckName(first);
     form_.SetName(first.name);
-    const TDesignClass* formClass = FindClass("TForm");
+    const TDesignClass* formClass = FindDesignClass("TForm");
     Apply(form_, *formClass, "TForm", first);
 
     for (std::size_t i = 1; i < blocks.size(); ++i) {
       const Block& b = blocks[i];
       std::string className;
-      const TDesignClass* cls = FindClass(b.className, &className);
+      const TDesignClass* cls = FindDesignClass(b.className, &className);
       if (!cls) Fail(b.line, "unknown class '" + b.className + "'");
       if (!cls->create) Fail(b.line, "class " + className + " cannot be placed on a form");
       CheckName(b);
@@ -347,7 +310,7 @@ class Loader : public TDesignContext {
 
   void Apply(TComponent& c, const TDesignClass& cls, const std::string& className, const Block& b) {
     for (const PropertyLine& p : b.properties) {
-      const TPropertySetter* setter = FindProperty(cls, p.name);
+      const TPropertySetter* setter = FindDesignProperty(cls, p.name);
       if (!setter) Fail(p.line, "unknown property '" + p.name + "' of " + className);
       current_ = "'" + p.name + "' of " + className;
       try {
@@ -364,137 +327,39 @@ class Loader : public TDesignContext {
   std::vector<Reference> pending_;
 };
 
-// ---- the library's own classes ----
-
-using vcl_internal::As;
-using vcl_internal::BooleanSetter;
-using vcl_internal::Factory;
-using vcl_internal::HandlerSetter;
-using vcl_internal::IntegerSetter;
-using vcl_internal::StringSetter;
-
-void RegisterBuiltins() {
-  TDesignClass control;
-  control.properties["Bounds"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    if (v.kind != TDesignValue::List || v.items.size() != 4) WrongKind("left, top, width, height", v);
-    As<TControl>(c).SetBounds(DesignInteger(v.items[0]), DesignInteger(v.items[1]),
-                              DesignInteger(v.items[2]), DesignInteger(v.items[3]));
-  };
-  control.properties["Left"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TControl& t = As<TControl>(c);
-    t.SetBounds(DesignInteger(v), t.Top(), t.Width(), t.Height());
-  };
-  control.properties["Top"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TControl& t = As<TControl>(c);
-    t.SetBounds(t.Left(), DesignInteger(v), t.Width(), t.Height());
-  };
-  control.properties["Width"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TControl& t = As<TControl>(c);
-    t.SetBounds(t.Left(), t.Top(), DesignInteger(v), t.Height());
-  };
-  control.properties["Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TControl& t = As<TControl>(c);
-    t.SetBounds(t.Left(), t.Top(), t.Width(), DesignInteger(v));
-  };
-  control.properties["Enabled"] = BooleanSetter(&TControl::SetEnabled);
-  control.properties["Visible"] = BooleanSetter(&TControl::SetVisible);
-  control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);
-  control.properties["TabOrder"] = IntegerSetter(&TControl::SetTabOrder);
-  control.properties["Ctl3D"] = BooleanSetter(&TControl::SetCtl3D);
-  RegisterDesignClass("TControl", control);
-
-  TDesignClass edit;
-  edit.create = Factory<TEdit>();
-  edit.properties["Text"] = StringSetter(&TEdit::SetText);
-  RegisterDesignClass("TEdit", edit, "TControl");
-
-  TDesignClass memo;
-  memo.create = Factory<TMemo>();
-  memo.properties["Lines"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TStrings& lines = As<TMemo>(c).Lines();
-    lines.Clear();
-    for (const std::string& s : DesignStrings(v)) lines.Add(s);
-  };
-  RegisterDesignClass("TMemo", memo, "TControl");
-
-  TDesignClass list;
-  list.create = Factory<TListBox>();
-  list.properties["Items"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TStrings& items = As<TListBox>(c).Items();
-    items.Clear();
-    for (const std::string& s : DesignStrings(v)) items.Add(s);
-  };
-  list.properties["ItemHeight"] = IntegerSetter(&TListBox::SetItemHeight);
-  list.properties["Sorted"] = [](TComponent&, const TDesignValue& v, TDesignContext&) {
-    if (DesignBoolean(v)) throw EDesignError("sorted list boxes are not supported");
-  };
-  list.properties["OnClick"] = HandlerSetter(&TListBox::OnClick);
-  RegisterDesignClass("TListBox", list, "TControl");
-
-  TDesignClass button;
-  button.create = Factory<TButton>();
-  button.properties["Caption"] = StringSetter(&TButton::SetCaption);
-  button.properties["OnClick"] = HandlerSetter(&TButton::OnClick);
-  RegisterDesignClass("TButton", button, "TControl");
-
-  TDesignClass label;
-  label.create = Factory<TLabel>();
-  label.properties["Caption"] = StringSetter(&TLabel::SetCaption);
-  RegisterDesignClass("TLabel", label, "TControl");
-
-  TDesignClass form;  // no factory: forms are made by their own code
-  form.properties["Caption"] = StringSetter(&TForm::SetCaption);
-  form.properties["Font.Name"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TForm& f = As<TForm>(c);
-    f.SetFont(DesignString(v), f.FontHeight());
-  };
-  form.properties["Font.Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TForm& f = As<TForm>(c);
-    f.SetFont(f.FontName(), DesignInteger(v));
-  };
-  form.properties["OnCreate"] = HandlerSetter(&TForm::OnCreate);
-  RegisterDesignClass("TForm", form, "TControl");
-}
-
 }  // namespace
 
 const std::string& DesignString(const TDesignValue& v) {
-  if (v.kind != TDesignValue::String) WrongKind("a string", v);
+  if (v.kind != TDesignValue::String) RaiseDesignKindError("a string", v);
   return v.text;
 }
 
 int DesignInteger(const TDesignValue& v) {
-  if (v.kind != TDesignValue::Integer) WrongKind("an integer", v);
+  if (v.kind != TDesignValue::Integer) RaiseDesignKindError("an integer", v);
   if (v.number < std::numeric_limits<int>::min() || v.number > std::numeric_limits<int>::max())
     throw EDesignError("the number " + std::to_string(v.number) + " is out of range");
   return static_cast<int>(v.number);
 }
 
 bool DesignBoolean(const TDesignValue& v) {
-  if (v.kind != TDesignValue::Boolean) WrongKind("true or false", v);
+  if (v.kind != TDesignValue::Boolean) RaiseDesignKindError("true or false", v);
   return v.flag;
+}
+
+[[noreturn]] void RaiseDesignKindError(const std::string& expected, const TDesignValue& v) {
+  throw EDesignError(expected + " is expected, not " + KindName(v));
 }
 
 std::vector<std::string> DesignStrings(const TDesignValue& v) {
   if (v.kind == TDesignValue::String) return {v.text};
-  if (v.kind != TDesignValue::List) WrongKind("a string or a list of strings", v);
+  if (v.kind != TDesignValue::List) RaiseDesignKindError("a string or a list of strings", v);
   std::vector<std::string> out;
   for (const TDesignValue& item : v.items) out.push_back(DesignString(item));
   return out;
 }
 
-void RegisterDesignClass(const std::string& name, TDesignClass cls, const std::string& base) {
-  EnsureBuiltins();
-  if (!base.empty()) {
-    const TDesignClass* b = FindClass(base);
-    if (!b) throw EDesignError("cannot register " + name + ": unknown base class '" + base + "'");
-    for (const auto& [prop, setter] : b->properties) cls.properties.emplace(prop, setter);
-  }
-  Reg().classes[name] = std::move(cls);
-}
-
 void RegisterDesignResource(const std::string& name, const std::string& text) {
-  Reg().resources[name] = text;
+  Resources()[name] = text;
 }
 
 namespace {
@@ -508,9 +373,8 @@ bool PlainResourceName(const std::string& name) {
 }  // namespace
 
 std::string DesignResourceText(const std::string& name) {
-  Registry& r = Reg();
-  auto it = r.resources.find(name);
-  if (it != r.resources.end()) return it->second;
+  auto it = Resources().find(name);
+  if (it != Resources().end()) return it->second;
   if (PlainResourceName(name)) {
     QFile file(QStringLiteral(":/forms/") + QString::fromStdString(name));
     if (file.open(QIODevice::ReadOnly)) return file.readAll().toStdString();
@@ -520,7 +384,7 @@ std::string DesignResourceText(const std::string& name) {
 
 std::vector<std::string> DesignResourceNames() {
   std::set<std::string> names;
-  for (const auto& [name, text] : Reg().resources) names.insert(name);
+  for (const auto& [name, text] : Resources()) names.insert(name);
   const QString root = QStringLiteral(":/forms/");
   QDirIterator it(QStringLiteral(":/forms"), QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
@@ -531,6 +395,5 @@ std::vector<std::string> DesignResourceNames() {
 }
 
 void vcl_internal::LoadDesign(TForm& form, const std::string& text, const std::string& resourceName) {
-  EnsureBuiltins();
   Loader(form, resourceName).Load(text);
 }

@@ -22,7 +22,9 @@
 // \t), an integer, true or false, a bare identifier (a handler or a
 // component), or a comma-separated list of these. An unknown class,
 // property or handler, a value of the wrong kind, or any other fault is
-// refused with EDesignError naming the resource and the line.
+// refused with EDesignError naming the resource and the line. The reader
+// knows no class by name: the classes and their properties are those of
+// the design registry (DesignRegistry.h).
 //
 // Also: a line whose first non-blank character is "#" is a comment (only
 // whole lines); a list whose line ends with a comma goes on on the next
@@ -32,7 +34,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -75,17 +76,9 @@ const std::string& DesignString(const TDesignValue& v);
 int DesignInteger(const TDesignValue& v);
 bool DesignBoolean(const TDesignValue& v);
 std::vector<std::string> DesignStrings(const TDesignValue& v);  // a string or a list of strings
+// Raises EDesignError: "<expected> is expected, not <what v is>".
+[[noreturn]] void RaiseDesignKindError(const std::string& expected, const TDesignValue& v);
 
-using TPropertySetter = std::function<void(TComponent&, const TDesignValue&, TDesignContext&)>;
-
-struct TDesignClass {
-  std::function<TComponent*(TComponent* owner)> create;  // empty for form classes
-  std::map<std::string, TPropertySetter> properties;
-};
-
-// Registers a component class that designs may name; its properties include
-// those of the class named by `base`, if any.
-void RegisterDesignClass(const std::string& name, TDesignClass cls, const std::string& base = "");
 // Designs compiled into the program are Qt resources under ":/forms/"
 // (qt_add_resources with PREFIX "/forms"); tests may also register texts.
 void RegisterDesignResource(const std::string& name, const std::string& text);

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "Exceptions.h"
+#include "db/DataSet.h"
+#include "db/internal/DataSetImpl.h"
 #include "internal/ControlImpl.h"
 
 namespace Testing {
@@ -152,6 +154,8 @@ bool WaitCursorShown() {
   const QCursor* c = QApplication::overrideCursor();
   return c && c->shape() == Qt::WaitCursor;
 }
+
+std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows.BytesHeld(); }
 
 void RunLater(std::function<void()> f) {
   QTimer::singleShot(0, qApp, std::move(f));

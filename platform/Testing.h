@@ -1,14 +1,19 @@
 #pragma once
 // Test support: drive the controls as a user would (real mouse and key
-// events through the widget toolkit) and record message boxes.
+// events through the widget toolkit), record message boxes, and read what
+// the library holds behind its public interface.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Dialogs.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Form.h"
+#include "ListBox.h"
+#include "Screen.h"
+
+class TDataSet;
 
 namespace Testing {
 
@@ -51,6 +56,9 @@ std::string ViewItemText(TListBox& list, int index);
 int ViewRowHeight(TListBox& list);
 // True while the application's windows show the wait cursor.
 bool WaitCursorShown();
+// The bytes that the rows of an open data set take in the library's row
+// store (its blocks and its row index).
+std::size_t RowStoreBytes(const TDataSet& dataSet);
 // Runs f on a later turn of the event loop (inside TApplication::Run).
 void RunLater(std::function<void()> f);
 // Closes the form as the user's close box does.

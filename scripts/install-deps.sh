@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-          libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra)
+          libgtest-dev fonts-dejavu-core fonts-dejavu-extra)
 if [ "${1:-}" = test ]; then
   packages+=(postgresql xvfb x11-apps imagemagick xauth)
 fi

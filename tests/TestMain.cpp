@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

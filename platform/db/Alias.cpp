@@ -1,15 +1,9 @@
 // Aliases: the alias file, the data folder and the default SQLite databases.
 #include "Alias.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QString>
-
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,7 +16,7 @@
 
 #include "../Exceptions.h"
 #include "../SysUtils.h"
-#include "../internal/DbImpl.h"
+#include "internal/SQLite.h"
 
 namespace fs = std::filesystem;
 
@@ -204,29 +198,7 @@ std::string DefaultFileName(const std::string& alias) {
 
 // Runs the script into a fresh SQLite file at `file`.
 void CreateSqliteFile(const std::string& alias, const std::string& file, const std::string& script) {
-  static std::atomic<int> counter{0};
-  const QString connection = QStringLiteral("vornik-provision-%1").arg(++counter);
-  std::string error;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(QString::fromStdString(file));
-    if (!db.open()) {
-      error = vcl_internal::DbErrorText(db.lastError());
-    } else {
-      db.transaction();
-      for (const std::string& statement : SplitSqlScript(script)) {
-        QSqlQuery q(db);
-        if (!q.exec(QString::fromStdString(statement))) {
-          error = vcl_internal::DbErrorText(q.lastError()) + " (in: " + statement.substr(0, 80) + ")";
-          break;
-        }
-      }
-      if (error.empty() && !db.commit()) error = vcl_internal::DbErrorText(db.lastError());
-      if (!error.empty()) db.rollback();
-      db.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(connection);
+  const std::string error = vcl_internal::CreateSQLiteFile(file, SplitSqlScript(script));
   if (!error.empty()) Fail(alias, "cannot create the default database " + file + ": " + error);
 }
 

@@ -1,17 +1,21 @@
-// TDatabase: one Qt SQL connection per component.
+#include "Database.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "../DesignRegistry.h"
+#include "../Exceptions.h"
 #include "../SysUtils.h"
-#include "../internal/DbImpl.h"
+#include "../internal/DesignSetters.h"
 #include "Alias.h"
-#include "Db.h"
+#include "internal/DatabaseImpl.h"
+#include "internal/PostgreSQL.h"
+#include "internal/SQLite.h"
 
 using vcl_internal::DatabaseImpl;
 
@@ -101,46 +105,13 @@ void TDatabase::SetConnected(bool connected) {
   std::string error;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
-    db.setDatabaseName(QString::fromStdString(params.database));
-    if (sqlite) {
-      // Wait for a database that another program is writing instead of
-      // failing at once.
-      QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-      if (!params.options.empty()) options += QLatin1Char(';') + QString::fromStdString(params.options);
-      db.setConnectOptions(options);
-    } else {
-      if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
-      if (params.port != 0) db.setPort(params.port);
-      if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
-      // A server that cannot be reached is reported after a while, not after
-      // the operating system's own TCP time-out of minutes.
-      std::string options = params.options;
-      if (options.find("connect_timeout") == std::string::npos)
-        options += (options.empty() ? "" : ";") + std::string("connect_timeout=10");
-      db.setConnectOptions(QString::fromStdString(options));
-    }
-    if (!db.open()) {
-      error = vcl_internal::DbErrorText(db.lastError());
-    } else if (sqlite) {
-      QSqlQuery pragma(db);
-      pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    } else {
-      // Quoted values double their apostrophes and nothing else, which is
-      // only safe while a backslash is an ordinary character in a string
-      // literal. A server or database may be configured otherwise; this
-      // connection never is.
-      QSqlQuery setting(db);
-      if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on")))
-        error = vcl_internal::DbErrorText(setting.lastError());
-    }
-    if (!error.empty()) db.close();
+    error = sqlite ? vcl_internal::ConnectSQLite(db, params) : vcl_internal::ConnectPostgreSQL(db, params);
     if (error.empty()) impl_->db = db;
+    else db.close();
   }
   if (!error.empty()) {
     QSqlDatabase::removeDatabase(name);
-    const std::string what = sqlite ? "cannot open the SQLite database " + params.database
-                                    : "cannot connect to the PostgreSQL server";
-    throw EDatabaseError("Database alias '" + aliasName_ + "': " + what + ": " + error);
+    throw EDatabaseError("Database alias '" + aliasName_ + "': " + error);
   }
   impl_->connectionName = name;
   impl_->driver = params.driver;
@@ -151,4 +122,19 @@ TDatabase* TDatabase::Find(const std::string& databaseName) {
   for (TDatabase* db : AllDatabases())
     if (CompareText(db->databaseName_, databaseName) == 0) return db;
   return nullptr;
+}
+
+// "Connected" waits for the loaded step; a query that opens before then
+// connects its database itself, so the order of the two in a design does
+// not matter.
+void RegisterDatabaseClass() {
+  using vcl_internal::BooleanSetter;
+  using vcl_internal::StringSetter;
+  TDesignClass database;
+  database.create = vcl_internal::Factory<TDatabase>();
+  database.properties["AliasName"] = StringSetter(&TDatabase::SetAliasName);
+  database.properties["DatabaseName"] = StringSetter(&TDatabase::SetDatabaseName);
+  database.properties["LoginPrompt"] = BooleanSetter(&TDatabase::SetLoginPrompt);
+  database.properties["Connected"] = BooleanSetter(&TDatabase::SetConnectedOnLoad);
+  RegisterDesignClass("TDatabase", database);
 }

@@ -2,10 +2,13 @@
 // The widget behind a control. Only the library's own .cpp files include
 // this header; the public headers never see Qt.
 
+#include <QFrame>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <string>
 
-class TControl;
+#include "../Control.h"
 
 namespace vcl_internal {
 
@@ -46,6 +49,20 @@ struct ControlImpl {
 void SetControlProperty(QWidget* w, TControl* c);
 // The control whose widget is w or contains w, or nullptr.
 TControl* ControlOf(QWidget* w);
+
+// The control's widget as the class it was made with.
+template <class W>
+W* WidgetOf(const TControl& c) {
+  return static_cast<W*>(c.Impl().widget.data());
+}
+
+// Text between the library (UTF-8) and Qt.
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+// Flat controls get a plain one-pixel frame; three-dimensional ones keep
+// the style's sunken panel.
+void ApplyFrame(QFrame* frame, bool ctl3D);
 
 // Chains the tab order of the controls whose parent is `container`:
 // ascending TabOrder, component order among equals.

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/Forms.h"
+#include "platform/Application.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Alias.h"
-#include "platform/db/Db.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "tests/db/TestDatabases.h"
 
 using vornik_test::Engine;

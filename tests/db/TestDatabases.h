@@ -42,7 +42,8 @@
 #include <vector>
 
 #include "platform/db/Alias.h"
-#include "platform/db/Db.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 #ifndef VORNIK_SOURCE_DIR
 #error "VORNIK_SOURCE_DIR must name the source tree (tests/CMakeLists.txt defines it)"

@@ -1,33 +1,23 @@
-#include "Forms.h"
+#include "Form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
-#include "Dialogs.h"
+#include "Application.h"
+#include "DesignRegistry.h"
 #include "FormDesign.h"
 #include "SysUtils.h"
 #include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
 #include "internal/FormLoader.h"
 
-TApplication* Application = nullptr;
-
 namespace {
-
-TScreen screenObject;
-
-// The toolkit's application object, made by TApplication when the process
-// has none yet.
-std::unique_ptr<QApplication> qtApplication;
-QEventLoop* runLoop = nullptr;
 
 class FormWidget : public QWidget {
  public:
@@ -69,11 +59,7 @@ struct FormImpl : vcl_internal::ControlImpl {
 
 FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); }
 
-void ReportToStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-
 }  // namespace
-
-TScreen* Screen = &screenObject;
 
 // ---- TForm ----
 
@@ -111,10 +97,7 @@ void TForm::FinishLoading(const std::string& resourceName) {
   vcl_internal::ApplyTabOrder(*this);
   // Loaded may add components (it should not), so count afresh each turn.
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
-  if (OnCreate) {
-    if (Application) Application->Invoke(OnCreate, this);
-    else OnCreate(this);
-  }
+  CallEventHandler(OnCreate, this);
 }
 
 std::string TForm::Caption() const { return Impl().widget->windowTitle().toStdString(); }
@@ -211,93 +194,18 @@ void TForm::RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> 
   messageHandlers_[msg] = std::move(handler);
 }
 
-// ---- TApplication ----
-
-TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
-  if (!QApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
-  // The main form's close ends the loop, not the last window's.
-  QApplication::setQuitOnLastWindowClosed(false);
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  // The forms go while the toolkit still runs.
-  DestroyComponents();
-  mainForm_ = nullptr;
-  Application = nullptr;
-  qtApplication.reset();
-}
-
-void TApplication::Adopt(TForm* form) {
-  if (!mainForm_) mainForm_ = form;
-}
-
-void TApplication::FormDestroyed(TForm* form) {
-  if (mainForm_ == form) mainForm_ = nullptr;
-}
-
-int TApplication::Run() {
-  if (mainForm_ && !terminated_) mainForm_->Show();
-  if (!terminated_ && mainForm_) {
-    QEventLoop loop;
-    runLoop = &loop;
-    loop.exec();
-    runLoop = nullptr;
-  }
-  return exitCode_;
-}
-
-void TApplication::Terminate() {
-  terminated_ = true;
-  if (runLoop) runLoop->quit();
-}
-
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
-
-void TApplication::Invoke(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& e) {
-    ShowException(e);
-  } catch (...) {
-    ShowException(Exception("Unknown error"));
-  }
-}
-
-void TApplication::ShowException(const std::exception& e) {
-  // An allocation that fails outside the library's own checks is its
-  // out-of-memory error too, not the runtime's "std::bad_alloc".
-  if (dynamic_cast<const std::bad_alloc*>(&e)) {
-    MessageDlg(EOutOfMemory().Message(), mtError, {mbOK}, 0);
-    return;
-  }
-  MessageDlg(e.what(), mtError, {mbOK}, 0);
-}
-
-int RunMainBlock(const std::function<void()>& block) {
-  try {
-    block();
-  } catch (const std::exception& e) {
-    if (Application) Application->ShowException(e);
-    else ReportToStderr(e.what());
-    return 1;
-  } catch (...) {
-    if (Application) Application->ShowException(Exception("Unknown error"));
-    else ReportToStderr("Unknown error");
-    return 1;
-  }
-  return Application ? Application->ExitCode() : 0;
-}
-
-// ---- TScreen ----
-
-void TScreen::SetCursor(TCursor cursor) {
-  if (cursor == cursor_) return;
-  // One override at most, so the toolkit's cursor stack stays balanced.
-  if (QGuiApplication::instance()) {
-    if (cursor_ == crHourGlass) QApplication::restoreOverrideCursor();
-    if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  cursor_ = cursor;
+void RegisterFormClass() {
+  using vcl_internal::As;
+  TDesignClass form;  // no factory: forms are made by their own code
+  form.properties["Caption"] = vcl_internal::StringSetter(&TForm::SetCaption);
+  form.properties["Font.Name"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(DesignString(v), f.FontHeight());
+  };
+  form.properties["Font.Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TForm& f = As<TForm>(c);
+    f.SetFont(f.FontName(), DesignInteger(v));
+  };
+  form.properties["OnCreate"] = vcl_internal::HandlerSetter(&TForm::OnCreate);
+  RegisterDesignClass("TForm", form, "TControl");
 }

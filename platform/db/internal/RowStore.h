@@ -1,10 +1,6 @@
 #pragma once
-// Private parts of the database components: the Qt connection behind a
-// TDatabase and the row store behind a TDataSet.
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QString>
+// The row store behind an open data set. Only the library's own .cpp files
+// include this header.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,15 +10,6 @@
 #include <vector>
 
 namespace vcl_internal {
-
-struct DatabaseImpl {
-  QString connectionName;  // unique per TDatabase, empty while closed
-  QSqlDatabase db;
-  std::string driver;      // "sqlite" or "postgresql" while connected
-};
-
-// The database's own text of an error, or Qt's when the database gave none.
-std::string DbErrorText(const QSqlError& error);
 
 // The rows of an open data set, copied out of the statement so that the
 // statement can be finished at once (an open data set holds no lock).
@@ -68,17 +55,6 @@ class RowStore {
   std::size_t blockUsed_ = 0;
   char* write_ = nullptr;
   std::vector<const char*> rows_;
-};
-
-struct DataSetImpl {
-  RowStore rows;
-  std::vector<std::string> columnNames;
-  std::vector<bool> integerColumns;
-  std::size_t current = 0;
-  bool eof = true;
-  bool bof = true;
-
-  bool HasRow() const { return current < rows.RowCount(); }
 };
 
 }  // namespace vcl_internal

@@ -1,18 +1,16 @@
 #pragma once
-// Private hooks of the design registry, and the pieces from which the
-// library's classes make their property setters.
+// The pieces from which the library's classes make their factories and
+// property setters for the design registry.
 
 #include <functional>
 #include <string>
 
 #include "../Component.h"
-#include "../FormDesign.h"
+#include "../DesignRegistry.h"
+#include "../Events.h"
+#include "../Strings.h"
 
 namespace vcl_internal {
-
-// Registers the database component classes (platform/db/DbDesign.cpp).
-// Called once, when the design registry is first used.
-void RegisterDbDesignClasses();
 
 // The component a property is set on, as the class that declares the
 // property; another class is a design fault.
@@ -38,10 +36,36 @@ inline TPropertySetter StringSetter(void (T::*set)(const std::string&)) {
   return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignString(v)); };
 }
 
+// Lines of text (a string or a list of strings) that replace the lines of
+// the list that `lines` gives.
+template <class T>
+inline TPropertySetter StringsSetter(TStrings& (T::*lines)()) {
+  return [lines](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    TStrings& list = (As<T>(c).*lines)();
+    list.Clear();
+    for (const std::string& s : DesignStrings(v)) list.Add(s);
+  };
+}
+
 template <class T>
 inline TPropertySetter HandlerSetter(TNotifyEvent T::*event) {
   return [event](TComponent& c, const TDesignValue& v, TDesignContext& ctx) {
     As<T>(c).*event = ctx.Handler(v);
+  };
+}
+
+// A reference to another component of the form, of class Target (described
+// as `what` in the fault "'Name' is not <what>"), set once all components
+// exist.
+template <class T, class Target>
+inline TPropertySetter ReferenceSetter(void (T::*set)(Target*), const char* what) {
+  return [set, what](TComponent& c, const TDesignValue& v, TDesignContext& ctx) {
+    T* self = &As<T>(c);
+    ctx.ResolveComponent(v, [self, set, what](TComponent* target) {
+      auto* t = dynamic_cast<Target*>(target);
+      if (!t) throw EDesignError("'" + target->Name() + "' is not " + what);
+      (self->*set)(t);
+    });
   };
 }
 

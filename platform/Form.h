@@ -1,5 +1,6 @@
 #pragma once
-// Forms, the application object and the screen.
+// TForm: a window whose components come from a design, and window
+// messages.
 
 #include <cstdint>
 #include <functional>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "Control.h"
-#include "Exceptions.h"
+#include "Events.h"
 
 // A window message: its number and two parameters.
 struct TMessage {
@@ -102,66 +103,5 @@ class TForm : public TControl {
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
 };
 
-class TApplication : public TComponent {
- public:
-  // Starts the platform (the widget toolkit). One per process.
-  TApplication(int& argc, char** argv);
-  ~TApplication() override;
-
-  void Initialize() {}
-
-  // Creates a form: constructs it, stores it in ref, makes the first form
-  // created the main form, then runs the form's second step of creation.
-  // A fault while the form loads raises out of CreateForm.
-  template <class T>
-  void CreateForm(T*& ref) {
-    T* form = new T(this);
-    ref = form;
-    Adopt(form);
-    form->InitializeForm();
-  }
-
-  TForm* MainForm() const { return mainForm_; }
-  // Shows the main form and runs the message loop until it is closed.
-  // Returns the exit code.
-  int Run();
-  void Terminate();
-  bool Terminated() const { return terminated_; }
-  void ProcessMessages();
-  int ExitCode() const { return exitCode_; }
-  void SetExitCode(int code) { exitCode_ = code; }
-
-  // Runs an event handler; an exception that escapes it is shown in an
-  // error box and goes no further.
-  void Invoke(const TNotifyEvent& handler, TObject* sender);
-  void ShowException(const std::exception& e);
-
- private:
-  friend class TForm;
-  void Adopt(TForm* form);
-  // A destroyed form is no main form any more.
-  void FormDestroyed(TForm* form);
-  TForm* mainForm_ = nullptr;
-  bool terminated_ = false;
-  int exitCode_ = 0;
-};
-
-extern TApplication* Application;
-
-// Runs a program's main block: an exception that escapes it is reported in
-// an error box and gives exit code 1; otherwise the application's exit code.
-int RunMainBlock(const std::function<void()>& block);
-
-enum TCursor : int { crDefault = 0, crHourGlass = -11 };
-
-class TScreen {
- public:
-  TCursor Cursor() const { return cursor_; }
-  // Every window of the application shows this cursor until it is set again.
-  void SetCursor(TCursor cursor);
-
- private:
-  TCursor cursor_ = crDefault;
-};
-
-extern TScreen* Screen;
+// Registers the properties of a form's own block in a design.
+void RegisterFormClass();

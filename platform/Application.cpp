@@ -1,0 +1,79 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <memory>
+#include <new>
+
+#include "Dialogs.h"
+#include "Events.h"
+#include "Exceptions.h"
+#include "Vcl.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The toolkit's application object, made by TApplication when the process
+// has none yet.
+std::unique_ptr<QApplication> qtApplication;
+QEventLoop* runLoop = nullptr;
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
+  if (!QApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
+  // The main form's close ends the loop, not the last window's.
+  QApplication::setQuitOnLastWindowClosed(false);
+  RegisterVclClasses();
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // The forms go while the toolkit still runs.
+  DestroyComponents();
+  mainForm_ = nullptr;
+  Application = nullptr;
+  qtApplication.reset();
+}
+
+void TApplication::Adopt(TForm* form) {
+  if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+int TApplication::Run() {
+  if (mainForm_ && !terminated_) mainForm_->Show();
+  if (!terminated_ && mainForm_) {
+    QEventLoop loop;
+    runLoop = &loop;
+    loop.exec();
+    runLoop = nullptr;
+  }
+  return exitCode_;
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (runLoop) runLoop->quit();
+}
+
+void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::ShowException(const std::exception& e) {
+  // An allocation that fails outside the library's own checks is its
+  // out-of-memory error too, not the runtime's "std::bad_alloc".
+  if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    MessageDlg(EOutOfMemory().Message(), mtError, {mbOK}, 0);
+    return;
+  }
+  MessageDlg(e.what(), mtError, {mbOK}, 0);
+}
+
+int RunMainBlock(const std::function<void()>& block) {
+  if (!RunReportingExceptions(block)) return 1;
+  return Application ? Application->ExitCode() : 0;
+}

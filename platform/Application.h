@@ -1,0 +1,59 @@
+#pragma once
+// TApplication: the one application object. It starts the widget toolkit,
+// creates the forms, runs the message loop and shows the exceptions that
+// escape event handlers.
+
+#include <exception>
+#include <functional>
+
+#include "Component.h"
+#include "Form.h"
+
+class TApplication : public TComponent {
+ public:
+  // Starts the platform: the widget toolkit, and the design registry with
+  // the library's classes (RegisterVclClasses). One per process.
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  void Initialize() {}
+
+  // Creates a form: constructs it, stores it in ref, makes the first form
+  // created the main form, then runs the form's second step of creation.
+  // A fault while the form loads raises out of CreateForm.
+  template <class T>
+  void CreateForm(T*& ref) {
+    T* form = new T(this);
+    ref = form;
+    Adopt(form);
+    form->InitializeForm();
+  }
+
+  TForm* MainForm() const { return mainForm_; }
+  // Shows the main form and runs the message loop until it is closed.
+  // Returns the exit code.
+  int Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void ProcessMessages();
+  int ExitCode() const { return exitCode_; }
+  void SetExitCode(int code) { exitCode_ = code; }
+
+  // Shows the message of an exception in an error box.
+  void ShowException(const std::exception& e);
+
+ private:
+  friend class TForm;
+  void Adopt(TForm* form);
+  // A destroyed form is no main form any more.
+  void FormDestroyed(TForm* form);
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  int exitCode_ = 0;
+};
+
+extern TApplication* Application;
+
+// Runs a program's main block: an exception that escapes it is reported in
+// an error box and gives exit code 1; otherwise the application's exit code.
+int RunMainBlock(const std::function<void()>& block);

@@ -1,0 +1,78 @@
+#include "Edit.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+#include "DesignRegistry.h"
+#include "ShortString.h"
+#include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
+
+using vcl_internal::Q;
+using vcl_internal::S;
+using vcl_internal::WidgetOf;
+
+namespace {
+
+// The edit box holds at most 255 characters. QLineEdit's own limit counts
+// UTF-16 units and may cut a character outside the Basic Multilingual Plane
+// in half, so the widget's limit is wide and this validator keeps the count
+// of characters: what would go beyond 255 is dropped from the text just
+// inserted (before the cursor), whole characters only.
+class CharLimitValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    int count = 0;
+    for (QChar c : input)
+      if (!c.isLowSurrogate()) ++count;
+    int excess = count - 255;
+    while (excess > 0 && pos > 0) {
+      int start = pos - 1;
+      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
+      input.remove(start, pos - start);
+      pos = start;
+      --excess;
+    }
+    while (excess > 0 && !input.isEmpty()) {
+      int start = input.size() - 1;
+      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
+      input.truncate(start);
+      --excess;
+    }
+    if (pos > input.size()) pos = input.size();
+    return Acceptable;
+  }
+};
+
+struct EditImpl : vcl_internal::ControlImpl {
+  EditImpl() : ControlImpl(new QLineEdit) {
+    edit()->setMaxLength(2 * 255);
+    edit()->setValidator(new CharLimitValidator(edit()));
+    width = 150;
+    height = 26;
+  }
+  QLineEdit* edit() const { return static_cast<QLineEdit*>(widget.data()); }
+  void ApplyCtl3D(bool on) override {
+    // A line edit has no frame shape of its own; the flat look is a plain
+    // border drawn by a style sheet.
+    edit()->setStyleSheet(on ? QString() : QStringLiteral("QLineEdit { border: 1px solid palette(dark); }"));
+  }
+};
+
+}  // namespace
+
+TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditImpl>()) {}
+
+std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); }
+
+void TEdit::SetText(const std::string& text) {
+  WidgetOf<QLineEdit>(*this)->setText(Q(CutToChars(text, 255)));
+}
+
+void RegisterEditClass() {
+  TDesignClass edit;
+  edit.create = vcl_internal::Factory<TEdit>();
+  edit.properties["Text"] = vcl_internal::StringSetter(&TEdit::SetText);
+  RegisterDesignClass("TEdit", edit, "TControl");
+}

@@ -1,0 +1,18 @@
+#pragma once
+// TEdit: a one-line edit box holding at most 255 characters.
+
+#include <string>
+
+#include "Control.h"
+
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TComponent* owner);
+  std::string ClassName() const override { return "TEdit"; }
+  std::string Text() const;
+  void SetText(const std::string& text);  // cut to 255 characters
+  void Clear() { SetText(""); }
+};
+
+// Registers TEdit and its properties for designs.
+void RegisterEditClass();

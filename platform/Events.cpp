@@ -1,0 +1,38 @@
+#include "Events.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "Application.h"
+#include "Exceptions.h"
+
+namespace {
+
+void Report(const std::exception& e) {
+  if (Application) Application->ShowException(e);
+  else std::fprintf(stderr, "%s\n", e.what());
+}
+
+}  // namespace
+
+bool RunReportingExceptions(const std::function<void()>& block) {
+  try {
+    block();
+  } catch (const std::exception& e) {
+    Report(e);
+    return false;
+  } catch (...) {
+    Report(Exception("Unknown error"));
+    return false;
+  }
+  return true;
+}
+
+void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
+  if (!handler) return;
+  if (!Application) {
+    handler(sender);
+    return;
+  }
+  RunReportingExceptions([&] { handler(sender); });
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Event handlers: their type, and the one routine that runs them.
+
+#include <functional>
+
+class TObject;
+
+// An event handler: the object whose event it is comes as Sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Runs an event handler; nothing happens when it is empty. An exception
+// that escapes the handler goes no further: the application object shows
+// it in an error box, and the rest of the handler does not run. Without an
+// application object there is nobody to show it to, and it reaches the
+// caller.
+void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
+
+// Runs a block of code; an exception that escapes it is reported (by the
+// application object in an error box, without one on the error stream) and
+// the result is false.
+bool RunReportingExceptions(const std::function<void()>& block);

@@ -1,0 +1,20 @@
+#include "Vcl.h"
+
+void RegisterVclClasses() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  // A class takes the properties its base class has when it is registered,
+  // so the bases come first.
+  RegisterControlClass();
+  RegisterEditClass();
+  RegisterMemoClass();
+  RegisterListBoxClass();
+  RegisterButtonClass();
+  RegisterLabelClass();
+  RegisterFormClass();
+  RegisterDatabaseClass();
+  RegisterQueryClass();
+  RegisterFieldClasses();
+  RegisterDataSourceClass();
+}

@@ -1,0 +1,12 @@
+#include "DataSource.h"
+
+#include "../DesignRegistry.h"
+#include "../internal/DesignSetters.h"
+#include "DataSet.h"
+
+void RegisterDataSourceClass() {
+  TDesignClass dataSource;
+  dataSource.create = vcl_internal::Factory<TDataSource>();
+  dataSource.properties["DataSet"] = vcl_internal::ReferenceSetter(&TDataSource::SetDataSet, "a data set");
+  RegisterDesignClass("TDataSource", dataSource);
+}

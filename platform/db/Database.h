@@ -1,0 +1,53 @@
+#pragma once
+// TDatabase: one connection to the database that an alias names. Every
+// TDatabase opens its own connection, in autocommit mode. Queries reach it
+// through its DatabaseName.
+
+#include <memory>
+#include <string>
+
+#include "../Component.h"
+
+namespace vcl_internal {
+struct DatabaseImpl;
+}
+
+class TDatabase : public TComponent {
+ public:
+  explicit TDatabase(TComponent* owner);
+  ~TDatabase() override;
+  std::string ClassName() const override { return "TDatabase"; }
+
+  const std::string& AliasName() const { return aliasName_; }
+  void SetAliasName(const std::string& alias);
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const std::string& name);
+  bool LoginPrompt() const { return loginPrompt_; }
+  void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
+
+  bool Connected() const;
+  // Connecting resolves the alias and opens the connection; a failure
+  // raises EDatabaseError naming the alias and the cause. While a design is
+  // loading, SetConnected(true) is kept until the loaded step.
+  void SetConnected(bool connected);
+  void Open() { SetConnected(true); }
+  void Close() { SetConnected(false); }
+  // What a design's "Connected" sets: true connects in the loaded step.
+  void SetConnectedOnLoad(bool connected);
+  void Loaded() override;
+
+  // The TDatabase with that database name (ASCII case ignored), or nullptr.
+  static TDatabase* Find(const std::string& databaseName);
+
+  vcl_internal::DatabaseImpl& Impl() const { return *impl_; }
+
+ private:
+  std::string aliasName_;
+  std::string databaseName_;
+  bool loginPrompt_ = true;
+  bool connectPending_ = false;
+  std::unique_ptr<vcl_internal::DatabaseImpl> impl_;
+};
+
+// Registers TDatabase and its properties for designs.
+void RegisterDatabaseClass();

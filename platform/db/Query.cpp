@@ -1,0 +1,272 @@
+#include "Query.h"
+
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <limits>
+
+#include "../DesignRegistry.h"
+#include "../Exceptions.h"
+#include "../internal/DesignSetters.h"
+#include "Database.h"
+#include "internal/DataSetImpl.h"
+#include "internal/DatabaseImpl.h"
+
+using vcl_internal::DataSetImpl;
+
+// The statement's lines: any change closes the query and drops its
+// prepared form.
+class TQuery::Lines : public TStringList {
+ public:
+  explicit Lines(TQuery& query) : query_(query) {}
+  void SetStrings(int index, const std::string& s) override {
+    Changing();
+    TStringList::SetStrings(index, s);
+  }
+  int AddObject(const std::string& s, TObject* object) override {
+    Changing();
+    return TStringList::AddObject(s, object);
+  }
+  void Clear() override {
+    Changing();
+    TStringList::Clear();
+  }
+
+ private:
+  void Changing() {
+    query_.Close();
+    query_.UnPrepare();
+  }
+  TQuery& query_;
+};
+
+TQuery::TQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<Lines>(*this)) {}
+
+TQuery::~TQuery() { Close(); }
+
+TStrings& TQuery::SQL() { return *sql_; }
+
+namespace {
+
+// Finds the ":name" placeholders outside quoted text ('...' with '' for an
+// apostrophe, "..."). Returns the text with each placeholder replaced by
+// "?" and the names in order of appearance. "::" (a type cast) is kept.
+std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names) {
+  std::string out;
+  out.reserve(text.size());
+  const std::size_t n = text.size();
+  auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      // Up to the closing quote; a doubled quote stays inside.
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (text[j] == c) {
+          if (j + 1 < n && text[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      const std::size_t end = std::min(n, j + 1);
+      out.append(text, i, end - i);
+      i = end;
+    } else if (c == ':' && i + 1 < n && text[i + 1] == ':') {
+      out += "::";
+      i += 2;
+    } else if (c == ':' && i + 1 < n && isNameChar(text[i + 1])) {
+      std::size_t j = i + 1;
+      while (j < n && isNameChar(text[j])) ++j;
+      names.push_back(text.substr(i + 1, j - i - 1));
+      out += '?';
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+QSqlDatabase ConnectionOf(const std::string& databaseName, const std::string& queryName) {
+  TDatabase* db = TDatabase::Find(databaseName);
+  if (!db)
+    throw EDatabaseError(queryName + ": no database component has the database name '" + databaseName + "'");
+  // A query may be opened before its database component has reached its
+  // loaded step (a later component of the form): it connects it.
+  if (!db->Connected()) db->Open();
+  return db->Impl().db;
+}
+
+}  // namespace
+
+void TQuery::Prepare() {
+  std::vector<std::string> names;
+  ParsePlaceholders(sql_->Text(), names);
+  params_.clear();
+  for (auto& name : names) {
+    TParam p;
+    p.name_ = name;
+    params_.push_back(std::move(p));
+  }
+  prepared_ = true;
+}
+
+void TQuery::UnPrepare() {
+  prepared_ = false;
+  params_.clear();
+}
+
+TParam& TQuery::Params(int index) {
+  if (index < 0 || index >= ParamCount()) throw EListError();
+  return params_[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+bool IsIntegerType(int typeId) {
+  switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// Runs the query's statement: as it stands, or prepared with the parameters
+// bound by position. A failure raises EDBEngineError with the database's
+// message. (A member class of TQuery, so that it reads the parameters.)
+struct TQuery::Statement {
+  static void Run(QSqlQuery& q, const TQuery& query) {
+    const std::string text = query.sql_->Text();
+    bool ok;
+    if (!query.prepared_) {
+      ok = q.exec(QString::fromStdString(text));
+    } else {
+      std::vector<std::string> names;
+      const std::string positional = ParsePlaceholders(text, names);
+      ok = q.prepare(QString::fromStdString(positional));
+      if (ok) {
+        for (const TParam& p : query.params_) {
+          if (p.null_) q.addBindValue(QVariant());
+          else if (p.isInteger_) q.addBindValue(p.integer_);
+          else q.addBindValue(QString::fromStdString(p.text_));
+        }
+        ok = q.exec();
+      }
+    }
+    if (!ok) throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
+  }
+};
+
+void TQuery::OpenCursor() {
+  QSqlDatabase db = ConnectionOf(databaseName_, Name());
+  DataSetImpl& impl = Impl();
+  {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Statement::Run(q, *this);
+    if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    for (int i = 0; i < columns; ++i) {
+      impl.columnNames.push_back(record.fieldName(i).toStdString());
+      impl.integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
+    }
+    std::vector<QVariant> values(static_cast<std::size_t>(columns));
+    std::vector<QString> texts(static_cast<std::size_t>(columns));
+    std::vector<char> kinds(static_cast<std::size_t>(columns));  // 'n', 'i', 't' (UTF-16), 'b' (bytes)
+    while (q.next()) {
+      std::size_t bound = 0;
+      for (int i = 0; i < columns; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        QVariant& v = values[k];
+        v = q.value(i);
+        if (v.isNull()) {
+          kinds[k] = 'n';
+          bound += 1;
+          continue;
+        }
+        const int type = v.typeId();
+        if (IsIntegerType(type) || (type == QMetaType::ULongLong &&
+                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max()))) {
+          kinds[k] = 'i';
+          bound += 9;
+        } else if (type == QMetaType::QByteArray) {
+          kinds[k] = 'b';
+          bound += 5 + static_cast<std::size_t>(v.toByteArray().size());
+        } else {
+          texts[k] = v.toString();
+          kinds[k] = 't';
+          bound += 5 + 3 * static_cast<std::size_t>(texts[k].size());
+        }
+      }
+      impl.rows.BeginRow(bound);
+      for (int i = 0; i < columns; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        switch (kinds[k]) {
+          case 'n': impl.rows.PutNull(); break;
+          case 'i': impl.rows.PutInteger(values[k].toLongLong()); break;
+          case 'b': {
+            const QByteArray bytes = values[k].toByteArray();
+            impl.rows.PutBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            break;
+          }
+          default:
+            impl.rows.PutUtf16(reinterpret_cast<const char16_t*>(texts[k].utf16()),
+                               static_cast<std::size_t>(texts[k].size()));
+        }
+      }
+      impl.rows.EndRow();
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+      throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
+    // Done with the statement: it holds no lock once the rows are copied.
+    q.finish();
+  }
+}
+
+void TQuery::ExecSQL() {
+  QSqlDatabase db = ConnectionOf(databaseName_, Name());
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  rowsAffected_ = -1;
+  Statement::Run(q, *this);
+  rowsAffected_ = q.numRowsAffected();
+  q.finish();
+}
+
+// "Active" waits for the loaded step, which runs in component order; a
+// query that opens there before its database component has had its own
+// loaded step connects that database itself.
+void RegisterQueryClass() {
+  TDesignClass query;
+  query.create = vcl_internal::Factory<TQuery>();
+  query.properties["DatabaseName"] = vcl_internal::StringSetter(&TQuery::SetDatabaseName);
+  query.properties["SQL"] = vcl_internal::StringsSetter(&TQuery::SQL);
+  query.properties["Active"] = vcl_internal::BooleanSetter(&TQuery::SetActiveOnLoad);
+  query.properties["AfterOpen"] = vcl_internal::HandlerSetter(&TQuery::AfterOpen);
+  RegisterDesignClass("TQuery", query);
+}

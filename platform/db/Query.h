@@ -1,0 +1,56 @@
+#pragma once
+// TQuery: a data set whose rows come from an SQL text, run on the
+// connection of a TDatabase.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../Strings.h"
+#include "DataSet.h"
+#include "Field.h"
+
+class TQuery : public TDataSet {
+ public:
+  explicit TQuery(TComponent* owner);
+  ~TQuery() override;
+  std::string ClassName() const override { return "TQuery"; }
+
+  // The database name of the TDatabase whose connection runs the
+  // statements; a query connects that TDatabase when it is not connected.
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const std::string& name) { databaseName_ = name; }
+  // The statement's lines; changing them closes the query and unprepares it.
+  TStrings& SQL();
+
+  // Prepares the statement; its ":name" placeholders (outside quoted text)
+  // become Params, in the order in which they appear.
+  void Prepare();
+  void UnPrepare();
+  bool Prepared() const { return prepared_; }
+  int ParamCount() const { return static_cast<int>(params_.size()); }
+  // Raises EListError outside the list.
+  TParam& Params(int index);
+
+  // Runs a statement that returns no rows; a failure raises EDatabaseError
+  // (EDBEngineError for a statement the database rejects) with the
+  // database's own message.
+  void ExecSQL();
+  // Rows changed by the last ExecSQL.
+  int RowsAffected() const { return rowsAffected_; }
+
+ protected:
+  void OpenCursor() override;
+
+ private:
+  class Lines;
+  struct Statement;
+  std::string databaseName_;
+  std::unique_ptr<TStrings> sql_;
+  std::vector<TParam> params_;
+  bool prepared_ = false;
+  int rowsAffected_ = -1;
+};
+
+// Registers TQuery and its properties for designs.
+void RegisterQueryClass();
