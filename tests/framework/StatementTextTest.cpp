@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/framework/StatementFixture.h"
+#include "tests/framework/Fixture.h"
 
-using namespace statement_test;
+using namespace fixture;
 
 namespace {
 
@@ -48,13 +48,13 @@ TEST(StatementQuote, ValuesTakeTheirSqlForm) {
       {"Grüße, 日本's", "T", "'Grüße, 日本''s'"},
       {"Max(SEQNUM) + 1", "S", "'Max(SEQNUM) + 1'"},
   };
-  auto form = MakeForm({}, "ParmBuild");
+  auto form = MakeFixtureForm(Design(""), "ParmBuild");
   for (const QuoteCase& c : cases)
     EXPECT_EQ(form->QuoteValue(c.value, c.type), c.expected) << c.value << " / " << c.type;
 }
 
 TEST(StatementQuote, FullLengthValueIsQuotedWhole) {
-  auto form = MakeForm({}, "ParmBuild");
+  auto form = MakeFixtureForm(Design(""), "ParmBuild");
   const std::string apostrophes(255, '\'');
   const std::string quoted = form->QuoteValue(apostrophes, "S");
   EXPECT_EQ(quoted, "'" + std::string(510, '\'') + "'");
@@ -68,7 +68,7 @@ struct Step {
 };
 
 void RunSteps(const std::vector<Step>& steps, const std::string& name) {
-  auto form = MakeForm({}, "ParmBuild");
+  auto form = MakeFixtureForm(Design(""), "ParmBuild");
   std::string columns, values;
   int n = 0;
   for (const Step& s : steps) {
@@ -136,7 +136,7 @@ TEST(StatementClause, UpdateSplitsKeysFromOrdinaryColumns) {
 }
 
 TEST(StatementClause, DeleteTakesOnlyKeysAndLeavesTheColumnList) {
-  auto form = MakeForm({}, "ParmBuild");
+  auto form = MakeFixtureForm(Design(""), "ParmBuild");
   std::string columns = "untouched", where;
   form->AppendClause("SEQNUM", "7", columns, where, "Delete", "P");
   form->AppendClause("CODE", "'A1'", columns, where, "Delete", "");
@@ -231,7 +231,7 @@ TEST(StatementAssembly, MaxInsideAValueStaysQuotedInBothInserts) {
 TEST(StatementAssembly, DescriptorVariants) {
   struct Case {
     std::string name;
-    std::vector<Control> controls;
+    std::string components;
     std::string caption;
     std::vector<std::string> texts;  // Edit1.. in order
     std::string statement, fallback;
@@ -240,45 +240,45 @@ TEST(StatementAssembly, DescriptorVariants) {
   };
   const std::vector<Case> cases = {
       {"two generated keys",
-       {{"TEdit", "Edit1", {"1 T.A I P MaxPlusOne"}},
-        {"TEdit", "Edit2", {"1 T.B I P maxplusone"}},
-        {"TQuery", "Query1", {"Insert"}}},
+       Block("TEdit", "Edit1", {"1 T.A I P MaxPlusOne"}) +
+           Block("TEdit", "Edit2", {"1 T.B I P maxplusone"}) + Block("TQuery", "Query1", {"Insert"}),
        "&Add", {"5", "6"},
        "INSERT INTO T(A,B) select Max(A) + 1,Max(B) + 1 from T",
        "INSERT INTO T (A,B) values (:Data0,:Data2)", 2, "Query1"},
       {"no generated key",
-       {{"TEdit", "Edit1", {"1 T.A I P"}}, {"TEdit", "Edit2", {"1 T.B S"}}, {"TQuery", "Query1", {"insert"}}},
+       Block("TEdit", "Edit1", {"1 T.A I P"}) + Block("TEdit", "Edit2", {"1 T.B S"}) +
+           Block("TQuery", "Query1", {"insert"}),
        "&Add", {"5", "b"},
        "INSERT INTO T(A,B) VALUES (5,'b')", "", 0, "Query1"},
       {"the last column's table",
-       {{"TEdit", "Edit1", {"1 ONE.A I P"}}, {"TEdit", "Edit2", {"1 TWO.B S"}}, {"TQuery", "Query1", {"UPDATE"}}},
+       Block("TEdit", "Edit1", {"1 ONE.A I P"}) + Block("TEdit", "Edit2", {"1 TWO.B S"}) +
+           Block("TQuery", "Query1", {"UPDATE"}),
        "&Update", {"5", "b"},
        "UPDATE TWO SET B = 'b' WHERE A = 5", "", 0, "Query1"},
       {"column text without a point",
-       {{"TEdit", "Edit1", {"1 LONE S"}}, {"TQuery", "Query1", {"UPDATE"}}},
+       Block("TEdit", "Edit1", {"1 LONE S"}) + Block("TQuery", "Query1", {"UPDATE"}),
        "&Update", {"v"},
        "UPDATE LONE SET  = 'v' WHERE ", "", 0, "Query1"},
       {"kinds on two queries, the later entry wins",
-       {{"TEdit", "Edit1", {"1 T.A I P"}},
-        {"TQuery", "Query1", {"UPDATE", "INSERT"}},
-        {"TQuery", "Query2", {"Insert", "Delete"}}},
+       Block("TEdit", "Edit1", {"1 T.A I P"}) + Block("TQuery", "Query1", {"UPDATE", "INSERT"}) +
+           Block("TQuery", "Query2", {"Insert", "Delete"}),
        "&Add", {"5"},
        "INSERT INTO T(A) VALUES (5)", "", 0, "Query2"},
       {"kinds on two queries, update",
-       {{"TEdit", "Edit1", {"1 T.A I P"}},
-        {"TEdit", "Edit2", {"1 T.B S F"}},
-        {"TQuery", "Query1", {"UPDATE", "INSERT"}},
-        {"TQuery", "Query2", {"Insert", "Delete"}}},
+       Block("TEdit", "Edit1", {"1 T.A I P"}) + Block("TEdit", "Edit2", {"1 T.B S F"}) +
+           Block("TQuery", "Query1", {"UPDATE", "INSERT"}) +
+           Block("TQuery", "Query2", {"Insert", "Delete"}),
        "&Update", {"5", "b"},
        "UPDATE T SET B = 'b' WHERE A = 5", "", 0, "Query1"},
       {"a memo's whole text",
-       {{"TEdit", "Edit1", {"1 T.A I P"}}, {"TMemo", "Edit2", {"1 T.B S"}}, {"TQuery", "Query1", {"UPDATE"}}},
+       Block("TEdit", "Edit1", {"1 T.A I P"}) + Block("TMemo", "Edit2", {"1 T.B S"}) +
+           Block("TQuery", "Query1", {"UPDATE"}),
        "&Update", {"5", "line 1\nline 2"},
        "UPDATE T SET B = 'line 1\nline 2' WHERE A = 5", "", 0, "Query1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto form = MakeForm(c.controls, "ParmBuild");
+    auto form = MakeFixtureForm(Design(c.components), "ParmBuild");
     for (std::size_t i = 0; i < c.texts.size(); ++i)
       SetText(*form, "Edit" + std::to_string(i + 1), c.texts[i]);
     std::int16_t queryIndex = -1;
@@ -290,12 +290,13 @@ TEST(StatementAssembly, DescriptorVariants) {
 }
 
 TEST(StatementAssembly, DynBuildTakesTheLastNamedTableAndTheCallbacksValues) {
-  auto form = MakeForm({{"TEdit", "Edit1", {}}, {"TEdit", "Edit2", {}}, {"TQuery", "Query1", {}}},
-                       "DynBuild",
-                       {{"First", "A", "", "Edit1", "n", "p", ""},
-                        {"Second", "B", "", "Edit2", "t", "", "given"},
-                        {"", "C", "", "nosuchcontrol", "I", "", "3"},
-                        {"", "", "update", "QUERY1", "", "", ""}});
+  auto form = MakeFixtureForm(
+      Design(Block("TEdit", "Edit1") + Block("TEdit", "Edit2") + Block("TQuery", "Query1")),
+      "DynBuild",
+      InstallCallbacks({Describe({"First", "A", "", "Edit1", "n", "p", ""}),
+                        Describe({"Second", "B", "", "Edit2", "t", "", "given"}),
+                        Describe({"", "C", "", "nosuchcontrol", "I", "", "3"}),
+                        Describe({"", "", "update", "QUERY1", "", "", ""})}));
   SetText(*form, "Edit1", "4");
   SetText(*form, "Edit2", "typed");
   std::int16_t queryIndex = -1;
@@ -323,16 +324,17 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode + " " + c.message);
-    std::unique_ptr<TStatementForm> form;
+    std::unique_ptr<TFixtureForm> form;
     if (c.mode == "ParmBuild") {
-      auto controls = ParmSample();
-      controls[3].lines = c.kinds;
-      form = MakeForm(controls, c.mode);
+      form = MakeFixtureForm(Replace(SampleDesign(), QuotedList({"INSERT", "UPDATE", "DELETE"}),
+                                     QuotedList(c.kinds)),
+                             c.mode);
     } else {
-      auto columns = DynSample();
-      columns.erase(columns.begin(), columns.begin() + 3);
-      for (const std::string& k : c.kinds) columns.push_back({"", "", k, "Query1", "", "", ""});
-      form = MakeForm(DynControls(), c.mode, columns);
+      std::vector<Callback> callbacks;
+      for (const SampleColumn& column : kSampleColumns)
+        callbacks.push_back(Describe(SampleCallbackColumn(column)));
+      for (const std::string& k : c.kinds) callbacks.push_back(QueryCallback(k));
+      form = MakeFixtureForm(SampleDesign({.texts = false}), c.mode, InstallCallbacks(callbacks));
     }
     Fill(*form, "3", "A1", "kept");
     Testing::DialogRecorder boxes;
@@ -353,11 +355,14 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
 TEST(StatementMend, QueryEntryThatNamesNoQueryRunsNothing) {
   // A callback that claims a query but names no registered control, and
   // leaves the index of an edit box in its record.
-  auto columns = DynSample();
-  columns[1] = {"", "", "Insert", "Query9", "", "", ""};
-  columns[1].controlClass = "TQuery";
-  columns[1].index = 1;
-  auto form = MakeForm(DynControls(), "DynBuild", columns);
+  auto callbacks = SampleCallbacks();
+  callbacks[1] = [](TDynDescriptor& d, const String255&) {
+    d.Option = "Insert";
+    d.ControlName = "Query9";
+    d.ControlClass = "TQuery";
+    d.ComponentIndex = gForm->IndexOf("Edit1");
+  };
+  auto form = MakeFixtureForm(SampleDesign({.texts = false}), "DynBuild", InstallCallbacks(callbacks));
   Fill(*form, "", "A1", "kept");
   Testing::DialogRecorder boxes;
   EXPECT_FALSE(form->ExecAddUpdate(nullptr, "&Add"));
@@ -370,12 +375,10 @@ TEST(StatementMend, QueryEntryThatNamesNoQueryRunsNothing) {
 TEST(StatementMend, ExceptionDuringAssemblyEmptiesTheFallbackState) {
   // The second edit's group number does not convert: its record stays in the
   // list with no control, after the generated key of the first.
-  auto form = std::make_unique<TStatementForm>();
-  form->InitializeFormFromText(MakeDesign({{"TEdit", "Edit1", {"1 T.A I P MaxPlusOne"}},
-                                           {"TEdit", "Edit2", {"x T.B S"}},
-                                           {"TQuery", "Query1", {"INSERT"}}},
-                                          false),
-                               "StatementForm.form");
+  auto form = MakeFixtureForm(Design(Block("TEdit", "Edit1", {"1 T.A I P MaxPlusOne"}) +
+                                     Block("TEdit", "Edit2", {"x T.B S"}) +
+                                     Block("TQuery", "Query1", {"INSERT"})),
+                              "");
   form->SetBuildMode("ParmBuild");
   EXPECT_THROW(form->InitDynSQL(nullptr), EConvertError);
   Testing::DialogRecorder boxes;
