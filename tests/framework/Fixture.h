@@ -115,6 +115,19 @@ inline std::string SampleText(const SampleColumn& c) {
          (c.generated ? " MaxPlusOne" : "");
 }
 
+// The statement records of the sample columns in one editor's spelling,
+// with the values given (key, code, description).
+inline std::vector<TColumnValue> SampleRecords(const std::string& mode,
+                                               const std::vector<std::string>& values) {
+  std::vector<TColumnValue> records;
+  for (std::size_t i = 0; i < kSampleColumns.size(); ++i) {
+    const SampleColumn& c = kSampleColumns[i];
+    records.push_back({SampleTable(mode), c.column, values.at(i),
+                       mode == "ParmBuild" ? c.textType : c.callbackType, c.key, c.generated});
+  }
+  return records;
+}
+
 struct SampleOptions {
   // The control-text editor's descriptor texts; without them the controls
   // are empty, as in the callback editor.
