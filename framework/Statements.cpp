@@ -109,8 +109,9 @@ TBuiltStatement BuildStatement(TStatementKind kind, const std::string& table,
   for (const TColumnValue& c : columns) {
     const bool generated = kind == TStatementKind::Insert && c.Generated;
     generatesKey = generatesKey || generated;
-    AppendSqlClause(lists, kind, c.Column,
-                    generated ? GeneratedKeyValue(c.Column) : QuoteSqlValue(c.Value, c.DataType), c.Key);
+    const std::string value =
+        generated ? GeneratedKeyValue(c.Column) : QuoteSqlValue(c.Value, c.DataType);
+    AppendSqlClause(lists, kind, c.Column, value, c.Key);
   }
 
   switch (kind) {

@@ -31,6 +31,10 @@
 
 namespace fixture {
 
+constexpr TStatementKind kInsert = TStatementKind::Insert;
+constexpr TStatementKind kUpdate = TStatementKind::Update;
+constexpr TStatementKind kDelete = TStatementKind::Delete;
+
 // ---- designs ----
 
 inline std::string Quoted(const std::string& s) {
@@ -111,7 +115,7 @@ inline std::string SampleTable(const std::string& mode) {
 
 // The design text that describes a column, e.g. "1 TABLE1.CODE S".
 inline std::string SampleText(const SampleColumn& c) {
-  return "1 TABLE1." + c.column + " " + c.textType + (c.key ? " P" : "") +
+  return "1 " + SampleTable("ParmBuild") + "." + c.column + " " + c.textType + (c.key ? " P" : "") +
          (c.generated ? " MaxPlusOne" : "");
 }
 
@@ -262,8 +266,8 @@ inline std::vector<TDynDescriptorProc> InstallCallbacks(std::vector<Callback> ca
 
 // What the callback editor's callback for a sample column writes.
 inline Column SampleCallbackColumn(const SampleColumn& c) {
-  return {"Table1", c.column, c.generated ? "MaxPlusOne" : "", c.control, c.callbackType,
-          c.key ? "P" : "", ""};
+  return {SampleTable("DynBuild"), c.column, c.generated ? "MaxPlusOne" : "", c.control,
+          c.callbackType, c.key ? "P" : "", ""};
 }
 
 // A callback that names Query1 as the query of one statement kind.
@@ -271,11 +275,19 @@ inline Callback QueryCallback(const std::string& kind) {
   return Describe({"", "", kind, "Query1", "", "", ""});
 }
 
+// The callback editor's callbacks for its three columns.
+inline std::vector<Callback> SampleColumnCallbacks() {
+  std::vector<Callback> callbacks;
+  for (const SampleColumn& c : kSampleColumns)
+    callbacks.push_back(Describe(SampleCallbackColumn(c)));
+  return callbacks;
+}
+
 // The callback editor's six callbacks, in its registration order.
 inline std::vector<Callback> SampleCallbacks() {
   std::vector<Callback> callbacks = {QueryCallback("Update"), QueryCallback("Insert"),
                                      QueryCallback("Delete")};
-  for (const SampleColumn& c : kSampleColumns) callbacks.push_back(Describe(SampleCallbackColumn(c)));
+  for (Callback& c : SampleColumnCallbacks()) callbacks.push_back(std::move(c));
   return callbacks;
 }
 

@@ -19,10 +19,6 @@ using namespace fixture;
 
 namespace {
 
-constexpr TStatementKind kInsert = TStatementKind::Insert;
-constexpr TStatementKind kUpdate = TStatementKind::Update;
-constexpr TStatementKind kDelete = TStatementKind::Delete;
-
 TEST(StatementKind, OnlyExactAddInserts) {
   EXPECT_EQ(TDynSQLClass::KindOfCaption("&Add"), kInsert);
   for (const std::string caption : {"&add", "Add", "&Add ", "", "&Update"})
@@ -41,7 +37,8 @@ TEST(StatementCollect, SampleColumnsInBothModes) {
       // The control of a key that an INSERT generates is not read in
       // "ParmBuild" mode; a callback's fetch reads every control.
       const bool keyRead = mode == "DynBuild" || kind != kInsert;
-      std::vector<TColumnValue> expected = SampleRecords(mode, {keyRead ? "7" : "", "A1", "Kid's kite"});
+      std::vector<TColumnValue> expected =
+          SampleRecords(mode, {keyRead ? "7" : "", "A1", "Kid's kite"});
       for (std::size_t i = 0; i < expected.size(); ++i)
         expected[i].ComponentIndex = form->IndexOf(kSampleColumns[i].control);
       EXPECT_EQ(collected.Table, SampleTable(mode));
@@ -158,9 +155,7 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
                                      QuotedList(c.kinds)),
                              c.mode);
     } else {
-      std::vector<Callback> callbacks;
-      for (const SampleColumn& column : kSampleColumns)
-        callbacks.push_back(Describe(SampleCallbackColumn(column)));
+      std::vector<Callback> callbacks = SampleColumnCallbacks();
       for (const std::string& k : c.kinds) callbacks.push_back(QueryCallback(k));
       form = MakeFixtureForm(SampleDesign({.texts = false}), c.mode, InstallCallbacks(callbacks));
     }

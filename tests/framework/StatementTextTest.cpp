@@ -1,7 +1,7 @@
 // Statement texts from column records: quoting, clause lists and the built
-// statements, character for character. No form is needed and nothing runs;
-// the form's QuoteValue and AppendClause, thin forms of the same functions,
-// are held to the same cases.
+// statements, character for character. The functions need no form, and
+// nothing runs; the form's QuoteValue and AppendClause, thin forms of the
+// same functions, are held to the same cases.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,6 @@
 using namespace fixture;
 
 namespace {
-
-constexpr TStatementKind kInsert = TStatementKind::Insert;
-constexpr TStatementKind kUpdate = TStatementKind::Update;
-constexpr TStatementKind kDelete = TStatementKind::Delete;
 
 struct QuoteCase {
   std::string value, type, expected;
@@ -89,7 +85,8 @@ void RunSteps(const std::vector<Step>& steps, const std::string& name, TClauseLi
     form->AppendClause(s.column, s.value, columns, values, StatementKindWord(s.kind), s.keyFlag);
     const TClauseLists byForm{columns, values, form->InsertColumns, form->InsertValues,
                               form->ParamCount};
-    for (const auto& [by, l] : {std::pair{"AppendSqlClause", lists}, std::pair{"AppendClause", byForm}}) {
+    for (const auto& [by, l] :
+         {std::pair{"AppendSqlClause", lists}, std::pair{"AppendClause", byForm}}) {
       SCOPED_TRACE(name + ", step " + std::to_string(n) + ", " + by);
       EXPECT_EQ(l.ColumnList, s.columns);
       EXPECT_EQ(l.ValueList, s.values);
