@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "framework/Statements.h"
 #include "platform/Vcl.h"
 
 // One of the three command buttons, found by name.
@@ -68,6 +70,14 @@ using TDynDescriptorProc = void (*)(TDynDescriptor*& Descriptor, String255 Comma
 struct TDynProcNode {
   TDynDescriptorProc Proc = nullptr;
   TDynProcNode* Next = nullptr;
+};
+
+// The columns of one statement as the form's descriptors give them, with
+// the table that the statement names and the query component that runs it.
+struct TStatementColumns {
+  std::string Table;
+  std::vector<TColumnValue> Columns;
+  std::int16_t QueryIndex = -1;  // -1 when no query entry names the kind
 };
 
 class TDynSQLClass : public TForm {
@@ -136,9 +146,25 @@ class TDynSQLClass : public TForm {
   // Statements.
   std::int16_t ExecSQLText(const std::string& Statement, std::int16_t QueryIndex);
   void WMDynSQLMessage(TMessage& Message);
-  std::string QuoteValue(const String255& Value, const ShortString<10>& DataType) const;
+  // Thin forms of QuoteSqlValue and AppendSqlClause (Statements.h);
+  // AppendClause extends the form's fallback lists for an "Insert" and
+  // does nothing for a kind other than "Insert", "Update" or "Delete".
+  static std::string QuoteValue(const String255& Value, const ShortString<10>& DataType);
   void AppendClause(const std::string& Column, const std::string& Value, std::string& ColumnList,
                     std::string& ValueList, const std::string& Kind, const std::string& KeyFlag);
+  // The statement kind of an Add/Update caption: only "&Add" exactly inserts.
+  static TStatementKind KindOfCaption(const String255& Caption);
+  // The columns of one statement from the descriptors of the build mode:
+  // in "ParmBuild" mode the texts of the described controls are read (but
+  // not that of a key which an INSERT generates), in "DynBuild" mode the
+  // callbacks are fetched afresh with the kind's word. Without a build mode
+  // there are none. Changes no control.
+  TStatementColumns CollectColumns(TStatementKind Kind);
+  // The working values of one INSERT or UPDATE (chosen by Caption) or one
+  // DELETE, from one build mode's descriptors: the table, the two clause
+  // lists, the query that runs it, and GenerateKey set to 1 when an INSERT
+  // generates a key. For an INSERT they fill the form's InsertColumns,
+  // InsertValues and ParamCount too.
   void CollectParmAddUpdate(std::string& TargetTable, std::string& ColumnList,
                             std::string& ValueList, const String255& Caption,
                             std::int16_t& QueryIndex, std::int16_t& GenerateKey);
@@ -149,14 +175,6 @@ class TDynSQLClass : public TForm {
                          std::int16_t& QueryIndex);
   void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
                         std::int16_t& QueryIndex);
-  // The first half of ExecAddUpdate and ExecDelete: collect the descriptors
-  // of the build mode and join the statement. QueryIndex receives the query
-  // that runs it (-1 for none). AssembleAddUpdate also builds FallbackSQL
-  // when a key is generated; the fallback state it leaves is meant for the
-  // ExecSQLText call that follows, and a caller that runs nothing must
-  // empty it.
-  std::string AssembleAddUpdate(const String255& Caption, std::int16_t& QueryIndex);
-  std::string AssembleDelete(std::int16_t& QueryIndex);
 
   // The allocation guard, tested before the framework makes one of its
   // records: false, after a "Not enough memory" warning box, when the
@@ -173,6 +191,20 @@ class TDynSQLClass : public TForm {
   void ButtonStep(TButton& button, std::int16_t index);
   // The button that a reference names; nullptr for no reference.
   TButton* ReferencedButton(const TButtonRef* ref) const;
+
+  TStatementColumns CollectParmColumns(TStatementKind kind);
+  TStatementColumns CollectDynColumns(TStatementKind kind);
+  // What the Collect... operations hand back; true when a key is generated.
+  bool TakeWorkingValues(TStatementKind kind, const TStatementColumns& collected,
+                         std::string& TargetTable, std::string& ColumnList,
+                         std::string& ValueList, std::int16_t& QueryIndex);
+  void SetFallbackLists(const TClauseLists& lists);
+  // ExecAddUpdate and ExecDelete: collect, build, run.
+  bool ExecStatement(TStatementKind kind);
+  // Runs a built statement, with its fallback insert, through the query at
+  // queryIndex. True when it ran and did what it should (an UPDATE or a
+  // DELETE changed a row); an INSERT or a DELETE then empties the controls.
+  bool RunStatement(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex);
 };
 
 constexpr unsigned WM_DYNSQL = WM_USER + 100;  // 1124

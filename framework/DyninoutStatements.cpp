@@ -1,6 +1,6 @@
-// TDynSQLClass: statements. Quoting values, extending clause lists,
-// collecting the descriptors of one INSERT, UPDATE or DELETE, and running
-// the finished statement with its fallback insert.
+// TDynSQLClass: statements. Collecting the columns of one INSERT, UPDATE
+// or DELETE from the descriptors, and running the statement that
+// Statements.h builds from them, with its fallback insert.
 //
 // Every list and statement text here is a std::string that grows as far as
 // it must: a statement is either run whole or not at all, never cut.
@@ -10,43 +10,6 @@
 #include "framework/Dyninout.h"
 
 namespace {
-
-const char* const kGeneratedKeyOption = "MaxPlusOne";
-
-// Joins part to list: an empty list becomes the part, any other list gets
-// the separator and then the part.
-void Join(std::string& list, const std::string& part, const char* separator) {
-  if (!list.empty()) list += separator;
-  list += part;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// An optional sign and one or more decimal digits; with allowPoint, one
-// decimal point may stand among the digits.
-bool IsNumberLiteral(const std::string& s, bool allowPoint) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  bool digit = false;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    if (IsDigit(s[i])) {
-      digit = true;
-    } else if (allowPoint && s[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
-std::string GeneratedKeyValue(const std::string& column) { return "Max(" + column + ") + 1"; }
-
-// The statement kind of an Add/Update caption: only "&Add" exactly inserts.
-std::string KindOfCaption(const String255& caption) {
-  return caption == "&Add" ? "Insert" : "Update";
-}
 
 void EmptyFallback(TDynSQLClass& form) {
   form.ParamCount = 0;
@@ -149,177 +112,145 @@ void TDynSQLClass::WMDynSQLMessage(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // Values and clause lists
 
-std::string TDynSQLClass::QuoteValue(const String255& Value, const ShortString<10>& DataType) const {
-  const std::string& value = Value.str();
-  if (value.empty()) return "NULL";
-  if ((DataType == "I" && IsNumberLiteral(value, false)) ||
-      (DataType == "N" && IsNumberLiteral(value, true)))
-    return value;
-
-  // Everything else is a quoted text: every apostrophe doubled, all other
-  // characters (line breaks, backslashes, any script) copied as they are.
-  std::string quoted = "'";
-  std::size_t from = 0;
-  for (std::size_t at = value.find('\'', from); at != std::string::npos;
-       at = value.find('\'', from)) {
-    quoted.append(value, from, at - from);
-    quoted += "''";
-    from = at + 1;
-  }
-  quoted.append(value, from, std::string::npos);
-  quoted += "'";
-  return quoted;
+std::string TDynSQLClass::QuoteValue(const String255& Value, const ShortString<10>& DataType) {
+  return QuoteSqlValue(Value.str(), DataType.str());
 }
 
 void TDynSQLClass::AppendClause(const std::string& Column, const std::string& Value,
                                 std::string& ColumnList, std::string& ValueList,
                                 const std::string& Kind, const std::string& KeyFlag) {
-  const bool key = KeyFlag == "P";
-
-  if (Kind == "Insert") {
-    Join(InsertColumns, Column, ",");
-    if (Value == GeneratedKeyValue(Column)) {
-      // The first parameter is numbered by the count before it, every later
-      // one by the count after it; the names only need to differ, since
-      // the parameters are bound by position.
-      const bool first = InsertValues.empty();
-      const std::int16_t before = ParamCount;
-      ++ParamCount;
-      Join(InsertValues, ":Data" + IntToStr(first ? before : ParamCount), ",");
-    } else {
-      Join(InsertValues, Value, ",");
-    }
-    Join(ColumnList, Column, ",");
-    Join(ValueList, Value, ",");
-  } else if (Kind == "Update") {
-    if (key)
-      Join(ValueList, Column + " = " + Value, " and ");
-    else
-      Join(ColumnList, Column + " = " + Value, ",");
-  } else if (Kind == "Delete") {
-    if (key) Join(ValueList, Column + " = " + Value, " and ");
+  for (TStatementKind kind :
+       {TStatementKind::Insert, TStatementKind::Update, TStatementKind::Delete}) {
+    if (Kind != StatementKindWord(kind)) continue;
+    TClauseLists lists{std::move(ColumnList), std::move(ValueList), std::move(InsertColumns),
+                       std::move(InsertValues), ParamCount};
+    AppendSqlClause(lists, kind, Column, Value, KeyFlag == "P");
+    ColumnList = std::move(lists.ColumnList);
+    ValueList = std::move(lists.ValueList);
+    SetFallbackLists(lists);
+    return;
   }
 }
 
+void TDynSQLClass::SetFallbackLists(const TClauseLists& lists) {
+  InsertColumns = lists.InsertColumns;
+  InsertValues = lists.InsertValues;
+  ParamCount = static_cast<std::int16_t>(lists.ParamCount);
+}
+
 // ---------------------------------------------------------------------------
-// Collecting the descriptors
+// Collecting the columns
+
+namespace {
+
+// A query entry runs the statements of the kind that its word names,
+// compared whole and ignoring case.
+bool RunsKind(const std::string& word, TStatementKind kind) {
+  return CompareText(word, StatementKindWord(kind)) == 0;
+}
+
+bool IsGeneratedKey(const std::string& option) { return CompareText(option, "MaxPlusOne") == 0; }
+
+}  // namespace
+
+TStatementKind TDynSQLClass::KindOfCaption(const String255& Caption) {
+  return Caption == "&Add" ? TStatementKind::Insert : TStatementKind::Update;
+}
+
+TStatementColumns TDynSQLClass::CollectColumns(TStatementKind Kind) {
+  if (BuildMode == "ParmBuild") return CollectParmColumns(Kind);
+  if (BuildMode == "DynBuild") return CollectDynColumns(Kind);
+  return {};
+}
+
+TStatementColumns TDynSQLClass::CollectParmColumns(TStatementKind kind) {
+  TStatementColumns collected;
+  for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
+    if (d->ControlClass == "TQuery") {
+      if (RunsKind(d->DataType.str(), kind)) collected.QueryIndex = d->ComponentIndex;
+      continue;
+    }
+    TColumnValue c;
+    const String255 name = d->ColumnName;
+    c.Table = SplitBefore(name, ".").str();
+    c.Column = SplitAfter(name, ".").str();
+    c.DataType = d->DataType.str();
+    c.Key = d->KeyFlag == "P";
+    c.Generated = IsGeneratedKey(d->KeyGen.str());
+    c.ComponentIndex = d->ComponentIndex;
+    // A key that the INSERT generates has no value to read.
+    if (!(c.Generated && kind == TStatementKind::Insert))
+      c.Value = GetControlText(d->ComponentIndex).str();
+    // Every column names its table: the last one decides.
+    collected.Table = c.Table;
+    collected.Columns.push_back(std::move(c));
+  }
+  return collected;
+}
+
+TStatementColumns TDynSQLClass::CollectDynColumns(TStatementKind kind) {
+  FetchDynDescriptors(StatementKindWord(kind));
+  TStatementColumns collected;
+  for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
+    if (d->ControlClass == "TQuery") {
+      if (RunsKind(d->Option.str(), kind)) collected.QueryIndex = d->ComponentIndex;
+      continue;
+    }
+    // A callback may leave the table out: the last one that names it decides.
+    if (!d->TableName.empty()) collected.Table = d->TableName.str();
+    collected.Columns.push_back({d->TableName.str(), d->ColumnName.str(), d->Value.str(),
+                                 d->DataType.str(), d->KeyFlag == "P",
+                                 IsGeneratedKey(d->Option.str()), d->ComponentIndex});
+  }
+  return collected;
+}
+
+bool TDynSQLClass::TakeWorkingValues(TStatementKind kind, const TStatementColumns& collected,
+                                     std::string& TargetTable, std::string& ColumnList,
+                                     std::string& ValueList, std::int16_t& QueryIndex) {
+  const TBuiltStatement built = BuildStatement(kind, collected.Table, collected.Columns);
+  TargetTable = collected.Table;
+  ColumnList = built.Lists.ColumnList;
+  ValueList = built.Lists.ValueList;
+  QueryIndex = collected.QueryIndex;
+  if (kind == TStatementKind::Insert) SetFallbackLists(built.Lists);
+  return !built.FallbackSQL.empty();
+}
 
 void TDynSQLClass::CollectParmAddUpdate(std::string& TargetTable, std::string& ColumnList,
                                         std::string& ValueList, const String255& Caption,
                                         std::int16_t& QueryIndex, std::int16_t& GenerateKey) {
-  const std::string kind = KindOfCaption(Caption);
-  for (TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
-    if (d->ControlClass == "TQuery") {
-      if (CompareText(d->DataType.str(), kind) == 0) QueryIndex = d->ComponentIndex;
-      continue;
-    }
-    const String255 columnText = d->ColumnName;
-    TargetTable = SplitBefore(columnText, ".").str();
-    const std::string column = SplitAfter(columnText, ".").str();
-    std::string value;
-    if (kind == "Insert" && CompareText(d->KeyGen.str(), kGeneratedKeyOption) == 0) {
-      GenerateKey = 1;
-      value = GeneratedKeyValue(column);
-    } else {
-      value = QuoteValue(GetControlText(d->ComponentIndex), d->DataType);
-    }
-    AppendClause(column, value, ColumnList, ValueList, kind, d->KeyFlag.str());
-  }
+  const TStatementKind kind = KindOfCaption(Caption);
+  if (TakeWorkingValues(kind, CollectParmColumns(kind), TargetTable, ColumnList, ValueList,
+                        QueryIndex))
+    GenerateKey = 1;
 }
 
 void TDynSQLClass::CollectDynAddUpdate(std::string& TargetTable, std::string& ColumnList,
                                        std::string& ValueList, const String255& Caption,
                                        std::int16_t& QueryIndex, std::int16_t& GenerateKey) {
-  const std::string kind = KindOfCaption(Caption);
-  FetchDynDescriptors(kind);
-  TargetTable.clear();
-  for (TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
-    if (d->ControlClass == "TQuery") {
-      if (CompareText(d->Option.str(), kind) == 0) QueryIndex = d->ComponentIndex;
-      continue;
-    }
-    if (!d->TableName.empty()) TargetTable = d->TableName.str();
-    const std::string& column = d->ColumnName.str();
-    std::string value;
-    if (kind == "Insert" && CompareText(d->Option.str(), kGeneratedKeyOption) == 0) {
-      GenerateKey = 1;
-      value = GeneratedKeyValue(column);
-    } else {
-      value = QuoteValue(d->Value, ShortString<10>(d->DataType));
-    }
-    AppendClause(column, value, ColumnList, ValueList, kind, d->KeyFlag.str());
-  }
+  const TStatementKind kind = KindOfCaption(Caption);
+  if (TakeWorkingValues(kind, CollectDynColumns(kind), TargetTable, ColumnList, ValueList,
+                        QueryIndex))
+    GenerateKey = 1;
 }
 
 void TDynSQLClass::CollectParmDelete(std::string& TargetTable, std::string& WhereList,
                                      std::int16_t& QueryIndex) {
   std::string scratch;
-  for (TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
-    if (d->ControlClass == "TQuery") {
-      if (CompareText(d->DataType.str(), "Delete") == 0) QueryIndex = d->ComponentIndex;
-      continue;
-    }
-    const String255 columnText = d->ColumnName;
-    TargetTable = SplitBefore(columnText, ".").str();
-    const std::string column = SplitAfter(columnText, ".").str();
-    AppendClause(column, QuoteValue(GetControlText(d->ComponentIndex), d->DataType), scratch,
-                 WhereList, "Delete", d->KeyFlag.str());
-  }
+  TakeWorkingValues(TStatementKind::Delete, CollectParmColumns(TStatementKind::Delete),
+                    TargetTable, scratch, WhereList, QueryIndex);
 }
 
 void TDynSQLClass::CollectDynDelete(std::string& TargetTable, std::string& WhereList,
                                     std::int16_t& QueryIndex) {
-  FetchDynDescriptors("Delete");
-  TargetTable.clear();
   std::string scratch;
-  for (TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
-    if (d->ControlClass == "TQuery") {
-      if (CompareText(d->Option.str(), "Delete") == 0) QueryIndex = d->ComponentIndex;
-      continue;
-    }
-    if (!d->TableName.empty()) TargetTable = d->TableName.str();
-    AppendClause(d->ColumnName.str(), QuoteValue(d->Value, ShortString<10>(d->DataType)),
-                 scratch, WhereList, "Delete", d->KeyFlag.str());
-  }
+  TakeWorkingValues(TStatementKind::Delete, CollectDynColumns(TStatementKind::Delete),
+                    TargetTable, scratch, WhereList, QueryIndex);
 }
 
 // ---------------------------------------------------------------------------
 // The three statements
-
-std::string TDynSQLClass::AssembleAddUpdate(const String255& Caption, std::int16_t& QueryIndex) {
-  std::string targetTable;
-  std::string columnList;
-  std::string valueList;
-  std::int16_t generateKey = 0;
-  QueryIndex = -1;
-
-  if (BuildMode == "ParmBuild")
-    CollectParmAddUpdate(targetTable, columnList, valueList, Caption, QueryIndex, generateKey);
-  else if (BuildMode == "DynBuild")
-    CollectDynAddUpdate(targetTable, columnList, valueList, Caption, QueryIndex, generateKey);
-
-  if (KindOfCaption(Caption) == "Update")
-    return "UPDATE " + targetTable + " SET " + columnList + " WHERE " + valueList;
-  if (generateKey != 1)
-    return "INSERT INTO " + targetTable + "(" + columnList + ") VALUES (" + valueList + ")";
-  FallbackSQL = "INSERT INTO " + targetTable + " (" + InsertColumns + ")" + " values (" +
-                InsertValues + ")";
-  return "INSERT INTO " + targetTable + "(" + columnList + ") select " + valueList + " from " +
-         targetTable;
-}
-
-std::string TDynSQLClass::AssembleDelete(std::int16_t& QueryIndex) {
-  std::string targetTable;
-  std::string whereList;
-  QueryIndex = -1;
-
-  if (BuildMode == "ParmBuild")
-    CollectParmDelete(targetTable, whereList, QueryIndex);
-  else if (BuildMode == "DynBuild")
-    CollectDynDelete(targetTable, whereList, QueryIndex);
-
-  return "DELETE FROM " + targetTable + " WHERE " + whereList;
-}
 
 namespace {
 
@@ -340,40 +271,34 @@ bool ChangedRows(const TDynSQLClass& form, std::int16_t queryIndex) {
 }  // namespace
 
 bool TDynSQLClass::ExecAddUpdate(TObject* /*Sender*/, const String255& Caption) {
-  // An assembly starts from an empty fallback state, and leaves none behind
-  // however it ends: the statement's run empties it, and so does the guard
-  // when an exception or a refusal ends the call before that.
-  EmptyFallback(*this);
-  FallbackReset reset(*this);
-
-  const std::string kind = KindOfCaption(Caption);
-  std::int16_t queryIndex = -1;
-  const std::string statement = AssembleAddUpdate(Caption, queryIndex);
-
-  // Running nothing is no success: the user's values stay where they are.
-  if (!NamesQuery(*this, queryIndex)) {
-    ShowError("No query runs " + kind + " statements");
-    return false;
-  }
-  if (ExecSQLText(statement, queryIndex) != 1) return false;
-  if (kind == "Update") return ChangedRows(*this, queryIndex);
-  ClearControls("Clear");
-  return true;
+  return ExecStatement(KindOfCaption(Caption));
 }
 
-bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) {
-  EmptyFallback(*this);
+bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) { return ExecStatement(TStatementKind::Delete); }
+
+bool TDynSQLClass::ExecStatement(TStatementKind kind) {
+  // No fallback state outlives the call, however it ends: the statement's
+  // run empties it, and so does the guard when an exception or a refusal
+  // ends the call before that.
   FallbackReset reset(*this);
+  const TStatementColumns collected = CollectColumns(kind);
+  return RunStatement(kind, BuildStatement(kind, collected.Table, collected.Columns),
+                      collected.QueryIndex);
+}
 
-  std::int16_t queryIndex = -1;
-  const std::string statement = AssembleDelete(queryIndex);
-
+bool TDynSQLClass::RunStatement(TStatementKind kind, const TBuiltStatement& built,
+                                std::int16_t queryIndex) {
+  // Running nothing is no success: the user's values stay where they are.
   if (!NamesQuery(*this, queryIndex)) {
-    ShowError("No query runs Delete statements");
+    ShowError(std::string("No query runs ") + StatementKindWord(kind) + " statements");
     return false;
   }
-  if (ExecSQLText(statement, queryIndex) != 1) return false;
-  if (!ChangedRows(*this, queryIndex)) return false;
+  // ExecSQLText takes the fallback insert from the form's fallback state.
+  SetFallbackLists(built.Lists);
+  FallbackSQL = built.FallbackSQL;
+  if (ExecSQLText(built.Statement, queryIndex) != 1) return false;
+  if (kind == TStatementKind::Update) return ChangedRows(*this, queryIndex);
+  if (kind == TStatementKind::Delete && !ChangedRows(*this, queryIndex)) return false;
   ClearControls("Clear");
   return true;
 }

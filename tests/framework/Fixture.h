@@ -1,9 +1,13 @@
 #pragma once
-// A small framework form for tests, built from a design text in either
-// build mode, with descriptor callbacks that tests can fill in.
+// The framework tests' fixture: a small framework form built from a design
+// text in either build mode, descriptor callbacks that tests can fill in,
+// and the sample editors' columns, described once.
 //
-//   auto form = MakeFixtureForm(SampleDesign(), "ParmBuild");
-//   form->Get<TEdit>("Edit2").Text();
+//   auto form = SampleForm("DynBuild");             // the callback editor
+//   Fill(*form, "7", "A1", "Kid's kite");
+//   form->ExecAddUpdate(nullptr, "&Update");
+//
+//   auto other = MakeFixtureForm(Design(Block("TEdit", "Edit1", {"1 T.A I P"})), "ParmBuild");
 //
 // The form's creation handler does what the sample editors do: it sets the
 // build mode, registers the callbacks given (in "DynBuild" mode) and runs
@@ -17,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,42 +31,50 @@
 
 namespace fixture {
 
-// The sample control-text editor's components, in its component order: three
-// labels, the key edit, Delete, the code and description edits, NewCancel,
-// AddUpdate, the display list box, the list query (never opened: no
-// database is needed) and the statement query.
-inline const char* const kSampleComponents = R"(Label1: TLabel
-  Caption = "Primary Key:"
-Label2: TLabel
-  Caption = "Code:"
-Label3: TLabel
-  Caption = "Description:"
-Edit1: TEdit
-  Text = "1 TABLE1.SEQNUM I P MaxPlusOne"
-Delete: TButton
-  Caption = "&Delete"
-Edit2: TEdit
-  Text = "1 TABLE1.CODE S"
-Edit3: TEdit
-  Text = "1 TABLE1.DESCRIPTION S"
-NewCancel: TButton
-  Caption = "&New"
-AddUpdate: TButton
-  Caption = "&Update"
-ListBox1: TListBox
-  Items = "Display TABLE1.DESCRIPTION", "DataGroup 1"
-FillListBox: TQuery
-  SQL = "select * from Table1 order by Description"
-Query1: TQuery
-  SQL = "INSERT", "UPDATE", "DELETE"
-)";
+constexpr TStatementKind kInsert = TStatementKind::Insert;
+constexpr TStatementKind kUpdate = TStatementKind::Update;
+constexpr TStatementKind kDelete = TStatementKind::Delete;
+
+// ---- designs ----
+
+inline std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+inline std::string QuotedList(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : ", ") + Quoted(l);
+  return out;
+}
+
+// The design block of one data control: an edit with its text, a memo with
+// its lines, a list box with its items or a query (on the sample's
+// database) with its SQL lines.
+inline std::string Block(const std::string& cls, const std::string& name,
+                         const std::vector<std::string>& lines = {}) {
+  std::string block = name + ": " + cls + "\n";
+  if (cls == "TQuery") block += "  DatabaseName = \"TEST2\"\n";
+  if (lines.empty()) return block;
+  const char* property = cls == "TEdit"     ? "Text"
+                         : cls == "TMemo"   ? "Lines"
+                         : cls == "TListBox" ? "Items"
+                                             : "SQL";
+  return block + "  " + property + " = " + QuotedList(lines) + "\n";
+}
 
 // A whole design: the fixture form's own block, then the given components.
 inline std::string Design(const std::string& components) {
   return "Fixture: TFixtureForm\n  Caption = \"Fixture\"\n  OnCreate = FormCreate\n" + components;
 }
-
-inline std::string SampleDesign() { return Design(kSampleComponents); }
 
 // Replaces the first occurrence of `from` in `text` (which must be there).
 inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -69,6 +82,94 @@ inline std::string Replace(std::string text, const std::string& from, const std:
   EXPECT_NE(at, std::string::npos) << "fixture design has no '" << from << "'";
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
+}
+
+// ---- the sample editors ----
+//
+// Both sample editors show the columns of Table1 in three edit boxes. The
+// control-text editor describes each column in its box's design text
+// ("1 TABLE1.SEQNUM I P MaxPlusOne") and names the statement kinds in the
+// SQL lines of Query1; the callback editor registers a callback for each
+// kind on Query1 (Update, Insert, Delete), then one for each column, and
+// spells the table and the types otherwise.
+
+struct SampleColumn {
+  std::string control;  // the edit box that holds the value
+  std::string column;
+  std::string textType;      // the type code of the control text
+  std::string callbackType;  // and of the callback
+  bool key;
+  bool generated;  // MaxPlusOne
+};
+
+inline const std::vector<SampleColumn> kSampleColumns = {
+    {"Edit1", "SEQNUM", "I", "N", true, true},
+    {"Edit2", "CODE", "S", "T", false, false},
+    {"Edit3", "DESCRIPTION", "S", "T", false, false},
+};
+
+// The table as each editor spells it.
+inline std::string SampleTable(const std::string& mode) {
+  return mode == "ParmBuild" ? "TABLE1" : "Table1";
+}
+
+// The design text that describes a column, e.g. "1 TABLE1.CODE S".
+inline std::string SampleText(const SampleColumn& c) {
+  return "1 " + SampleTable("ParmBuild") + "." + c.column + " " + c.textType + (c.key ? " P" : "") +
+         (c.generated ? " MaxPlusOne" : "");
+}
+
+// The statement records of the sample columns in one editor's spelling,
+// with the values given (key, code, description).
+inline std::vector<TColumnValue> SampleRecords(const std::string& mode,
+                                               const std::vector<std::string>& values) {
+  std::vector<TColumnValue> records;
+  for (std::size_t i = 0; i < kSampleColumns.size(); ++i) {
+    const SampleColumn& c = kSampleColumns[i];
+    records.push_back({SampleTable(mode), c.column, values.at(i),
+                       mode == "ParmBuild" ? c.textType : c.callbackType, c.key, c.generated});
+  }
+  return records;
+}
+
+struct SampleOptions {
+  // The control-text editor's descriptor texts; without them the controls
+  // are empty, as in the callback editor.
+  bool texts = true;
+  std::string descriptionClass = "TEdit";  // or "TMemo"
+  bool connected = false;  // Database1 connects to TEST_DB while the form loads
+};
+
+// The sample editors' components, in their component order: three labels,
+// the key edit, Delete, the code and description edits, NewCancel,
+// AddUpdate, the display list box, the list query (never opened), the
+// statement query and the database.
+inline std::string SampleComponents(const SampleOptions& options = {}) {
+  auto data = [&](const std::string& cls, const std::string& name, std::vector<std::string> lines) {
+    return Block(cls, name, options.texts ? std::move(lines) : std::vector<std::string>{});
+  };
+  const SampleColumn& key = kSampleColumns[0];
+  const SampleColumn& code = kSampleColumns[1];
+  const SampleColumn& description = kSampleColumns[2];
+  return "Label1: TLabel\n  Caption = \"Primary Key:\"\n"
+         "Label2: TLabel\n  Caption = \"Code:\"\n"
+         "Label3: TLabel\n  Caption = \"Description:\"\n" +
+         data("TEdit", key.control, {SampleText(key)}) +
+         "Delete: TButton\n  Caption = \"&Delete\"\n" +
+         data("TEdit", code.control, {SampleText(code)}) +
+         data(options.descriptionClass, description.control, {SampleText(description)}) +
+         "NewCancel: TButton\n  Caption = \"&New\"\n"
+         "AddUpdate: TButton\n  Caption = \"&Update\"\n" +
+         data("TListBox", "ListBox1", {"Display TABLE1.DESCRIPTION", "DataGroup 1"}) +
+         Block("TQuery", "FillListBox", {"select * from Table1 order by Description"}) +
+         data("TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}) +
+         "Database1: TDatabase\n  AliasName = \"TEST_DB\"\n  DatabaseName = \"TEST2\"\n"
+         "  LoginPrompt = false\n  Connected = " +
+         (options.connected ? "true" : "false") + "\n";
+}
+
+inline std::string SampleDesign(const SampleOptions& options = {}) {
+  return Design(SampleComponents(options));
 }
 
 class TFixtureForm : public TDynSQLClass {
@@ -138,7 +239,7 @@ inline TDynDescriptorProc Slot(int n) {
   return slots.at(static_cast<std::size_t>(n));
 }
 
-// A callback that describes one column (or, with the control class "TQuery",
+// A callback that describes one column (or, with a query's control name,
 // one query) by its fields.
 struct Column {
   std::string TableName, ColumnName, Option, ControlName, DataType, KeyFlag, Value;
@@ -163,15 +264,42 @@ inline std::vector<TDynDescriptorProc> InstallCallbacks(std::vector<Callback> ca
   return procs;
 }
 
-// The sample callback editor's six descriptors, in its registration order:
-// three queries on Query1, then SEQNUM, CODE and DESCRIPTION.
+// What the callback editor's callback for a sample column writes.
+inline Column SampleCallbackColumn(const SampleColumn& c) {
+  return {SampleTable("DynBuild"), c.column, c.generated ? "MaxPlusOne" : "", c.control,
+          c.callbackType, c.key ? "P" : "", ""};
+}
+
+// A callback that names Query1 as the query of one statement kind.
+inline Callback QueryCallback(const std::string& kind) {
+  return Describe({"", "", kind, "Query1", "", "", ""});
+}
+
+// The callback editor's callbacks for its three columns.
+inline std::vector<Callback> SampleColumnCallbacks() {
+  std::vector<Callback> callbacks;
+  for (const SampleColumn& c : kSampleColumns)
+    callbacks.push_back(Describe(SampleCallbackColumn(c)));
+  return callbacks;
+}
+
+// The callback editor's six callbacks, in its registration order.
 inline std::vector<Callback> SampleCallbacks() {
-  return {Describe({"", "", "Update", "Query1", "", "", ""}),
-          Describe({"", "", "Insert", "Query1", "", "", ""}),
-          Describe({"", "", "Delete", "Query1", "", "", ""}),
-          Describe({"Table1", "SEQNUM", "MaxPlusOne", "Edit1", "N", "P", ""}),
-          Describe({"Table1", "CODE", "", "Edit2", "T", "", ""}),
-          Describe({"Table1", "DESCRIPTION", "", "Edit3", "T", "", ""})};
+  std::vector<Callback> callbacks = {QueryCallback("Update"), QueryCallback("Insert"),
+                                     QueryCallback("Delete")};
+  for (Callback& c : SampleColumnCallbacks()) callbacks.push_back(std::move(c));
+  return callbacks;
+}
+
+// The sample editor of either build mode: in "ParmBuild" mode the
+// control-text editor, in "DynBuild" mode the callback editor, whose
+// controls are empty.
+inline std::unique_ptr<TFixtureForm> SampleForm(const std::string& mode, bool connected = false,
+                                                const std::string& descriptionClass = "TEdit") {
+  const bool texts = mode == "ParmBuild";
+  return MakeFixtureForm(SampleDesign({texts, descriptionClass, connected}), mode,
+                         texts ? std::vector<TDynDescriptorProc>{}
+                               : InstallCallbacks(SampleCallbacks()));
 }
 
 // The descriptor list of the last fetch, as a vector.
@@ -184,6 +312,48 @@ inline std::vector<const TParmDescriptor*> ParmList(const TDynSQLClass& form) {
   std::vector<const TParmDescriptor*> out;
   for (const TParmDescriptor* p = form.GetParmFirst(); p; p = p->Next) out.push_back(p);
   return out;
+}
+
+// ---- controls ----
+
+// The text of a data control by name (an edit or a memo).
+inline std::string TextOf(TDynSQLClass& form, const std::string& name) {
+  TComponent* c = form.FindComponent(name);
+  if (auto* e = dynamic_cast<TEdit*>(c)) return e->Text();
+  if (auto* m = dynamic_cast<TMemo*>(c)) return m->Text();
+  throw std::logic_error("no edit or memo named " + name);
+}
+
+inline void SetText(TDynSQLClass& form, const std::string& name, const std::string& text) {
+  TComponent* c = form.FindComponent(name);
+  if (auto* e = dynamic_cast<TEdit*>(c)) return e->SetText(text);
+  if (auto* m = dynamic_cast<TMemo*>(c)) return m->SetText(text);
+  throw std::logic_error("no edit or memo named " + name);
+}
+
+// Types the three sample values (key, code, description).
+inline void Fill(TDynSQLClass& form, const std::string& key, const std::string& code,
+                 const std::string& description) {
+  SetText(form, "Edit1", key);
+  SetText(form, "Edit2", code);
+  SetText(form, "Edit3", description);
+}
+
+inline TQuery& QueryOf(TDynSQLClass& form, const std::string& name = "Query1") {
+  return *dynamic_cast<TQuery*>(form.FindComponent(name));
+}
+
+// The query's SQL as one text, lines joined by line breaks.
+inline std::string SqlOf(TDynSQLClass& form, const std::string& name = "Query1") {
+  TStrings& sql = QueryOf(form, name).SQL();
+  std::string out;
+  for (int i = 0; i < sql.Count(); ++i) out += (i ? "\n" : "") + sql.Strings(i);
+  return out;
+}
+
+inline bool FallbackEmpty(const TDynSQLClass& form) {
+  return form.ParamCount == 0 && form.InsertColumns.empty() && form.InsertValues.empty() &&
+         form.FallbackSQL.empty();
 }
 
 // ---- free-memory probe ----

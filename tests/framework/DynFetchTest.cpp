@@ -11,9 +11,7 @@ class DynFetch : public FrameworkTest {
  protected:
   std::unique_ptr<TFixtureForm> DynForm(std::vector<Callback> callbacks) {
     auto form = MakeFixtureForm(SampleDesign(), "DynBuild", InstallCallbacks(std::move(callbacks)));
-    form->Get<TEdit>("Edit1").SetText("7");
-    form->Get<TEdit>("Edit2").SetText("A1");
-    form->Get<TEdit>("Edit3").SetText("Kid's kite");
+    Fill(*form, "7", "A1", "Kid's kite");
     return form;
   }
 };
@@ -47,20 +45,20 @@ TEST_F(DynFetch, SampleCallbacksGiveSixResolvedRecordsInRegistrationOrder) {
     EXPECT_EQ(list[i]->Value.str(), "");
   }
   const char* values[] = {"7", "A1", "Kid's kite"};
-  const char* edits[] = {"Edit1", "Edit2", "Edit3"};
   for (int i = 0; i < 3; ++i) {
+    const Column c = SampleCallbackColumn(kSampleColumns[i]);
     const TDynDescriptor& d = *list[3 + i];
-    EXPECT_EQ(d.TableName.str(), "Table1");
+    SCOPED_TRACE(c.ColumnName);
+    EXPECT_EQ(d.TableName.str(), c.TableName);
     EXPECT_EQ(d.ControlClass.str(), "TEdit");
-    EXPECT_EQ(d.ComponentIndex, form->IndexOf(edits[i]));
+    EXPECT_EQ(d.ComponentIndex, form->IndexOf(c.ControlName));
     EXPECT_EQ(d.Value.str(), values[i]);
+    EXPECT_EQ(d.DataType.str(), c.DataType);
+    EXPECT_EQ(d.KeyFlag.str(), c.KeyFlag);
+    EXPECT_EQ(d.Option.str(), c.Option);
     EXPECT_EQ(d.Reserved1, 0);
     EXPECT_EQ(d.Reserved2, 0);
   }
-  EXPECT_EQ(list[3]->DataType.str(), "N");
-  EXPECT_EQ(list[3]->KeyFlag.str(), "P");
-  EXPECT_EQ(list[3]->Option.str(), "MaxPlusOne");
-  EXPECT_EQ(list[4]->DataType.str(), "T");
 }
 
 TEST_F(DynFetch, FetchRules) {

@@ -17,12 +17,19 @@ std::string ClearDesign() {
                  "Memo1: TMemo\n  Lines = \"1 TABLE1.NOTES S\"\nEdit4: TEdit\nListBox1: TListBox\n");
 }
 
+// The sample callbacks, with CODE's option set to `option`.
+std::vector<Callback> WithCodeOption(const std::string& option) {
+  auto callbacks = SampleCallbacks();
+  Column code = SampleCallbackColumn(kSampleColumns[1]);
+  code.Option = option;
+  callbacks[4] = Describe(code);
+  return callbacks;
+}
+
 class ClearToggle : public FrameworkTest {
  protected:
-  static void Fill(TFixtureForm& form) {
-    form.Get<TEdit>("Edit1").SetText("7");
-    form.Get<TEdit>("Edit2").SetText("A1");
-    form.Get<TEdit>("Edit3").SetText("Kid's kite");
+  static void FillAll(TFixtureForm& form) {
+    Fill(form, "7", "A1", "Kid's kite");
     form.Get<TEdit>("Edit4").SetText("keep");
     form.Get<TMemo>("Memo1").SetText("line one\nline two");
     form.Get<TQuery>("Query1").SQL().Clear();
@@ -40,7 +47,7 @@ class ClearToggle : public FrameworkTest {
   }
   std::unique_ptr<TFixtureForm> DynForm(std::vector<Callback> callbacks) {
     auto form = MakeFixtureForm(ClearDesign(), "DynBuild", InstallCallbacks(std::move(callbacks)));
-    Fill(*form);
+    FillAll(*form);
     return form;
   }
 };
@@ -48,7 +55,7 @@ class ClearToggle : public FrameworkTest {
 TEST_F(ClearToggle, ControlTextModeClearsEveryDescribedControl) {
   auto form = MakeFixtureForm(ClearDesign(), "ParmBuild");
   ASSERT_TRUE(form->createFinished);
-  Fill(*form);
+  FillAll(*form);
   form->ClearControls("clear");
   EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
   form->ClearControls("Clear");
@@ -56,8 +63,7 @@ TEST_F(ClearToggle, ControlTextModeClearsEveryDescribedControl) {
 }
 
 TEST_F(ClearToggle, CallbackModeHonoursNoClearAndUsesTheLastFetch) {
-  auto callbacks = SampleCallbacks();
-  callbacks[4] = Describe({"Table1", "CODE", "noclear", "Edit2", "T", "", ""});
+  auto callbacks = WithCodeOption("noclear");
   callbacks.push_back(Describe({"Table1", "NOTES", "NoClear", "Unknown", "T", "", ""}));
   auto form = DynForm(std::move(callbacks));
   // Before the first fetch there is nothing to clear.
@@ -77,7 +83,7 @@ TEST_F(ClearToggle, CallbackModeHonoursNoClearAndUsesTheLastFetch) {
 
 TEST_F(ClearToggle, NothingIsClearedWithoutModeOrForOtherControls) {
   auto form = MakeFixtureForm(ClearDesign(), "");
-  Fill(*form);
+  FillAll(*form);
   form->ClearControls("Clear");
   EXPECT_EQ(Texts(*form), "7|A1|Kid's kite|keep|line one\nline two|1");
   for (const char* name : {"ListBox1", "Label1", "Delete", "FillListBox"}) {
@@ -105,12 +111,12 @@ TEST_F(ClearToggle, AnUnresolvedRecordEndsClearingThere) {
 
 TEST_F(ClearToggle, ToggleSwitchesBothWaysAndClears) {
   auto form = MakeFixtureForm(ClearDesign(), "ParmBuild");
-  Fill(*form);
+  FillAll(*form);
   EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
   form->ToggleNewCancel(form.get());
   EXPECT_EQ(Buttons(*form), "Canc&el|&Add|disabled");
   EXPECT_EQ(Texts(*form), "|||keep||0");
-  Fill(*form);
+  FillAll(*form);
   form->ToggleNewCancel(form.get());
   EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
   EXPECT_EQ(Texts(*form), "|||keep||0");
@@ -130,8 +136,7 @@ TEST_F(ClearToggle, ToggleSwitchesBothWaysAndClears) {
 
 TEST_F(ClearToggle, CallbackModeRefreshesWithCalledByClear) {
   std::vector<std::string> seen;
-  auto callbacks = SampleCallbacks();
-  callbacks[4] = Describe({"Table1", "CODE", "NoClear", "Edit2", "T", "", ""});
+  auto callbacks = WithCodeOption("NoClear");
   for (Callback& cb : callbacks)
     cb = [inner = cb, &seen](TDynDescriptor& d, const String255& cmd) {
       seen.push_back(gForm->CallReason.str() + "/" + cmd.str());
@@ -198,7 +203,7 @@ TEST_F(ClearToggle, TheButtonsThatExistStillSwitch) {
         return button("NewCancel").Caption() + "|" + button("AddUpdate").Caption() + "|" +
                (button("Delete").Enabled() ? "enabled" : "disabled");
       };
-      Fill(*form);
+      FillAll(*form);
       form->ToggleNewCancel(form.get());
       EXPECT_EQ(state(), c.afterNew);
       // The controls are emptied whatever buttons there are.

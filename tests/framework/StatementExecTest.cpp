@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/db/TestDatabases.h"
-#include "tests/framework/StatementFixture.h"
+#include "tests/framework/Fixture.h"
 
-using namespace statement_test;
+using namespace fixture;
 using vornik_test::Engine;
 using vornik_test::TestDatabase;
 
@@ -40,7 +40,7 @@ class StatementExec : public ::testing::TestWithParam<Engine> {
   }
 
   std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<TStatementForm> form_;
+  std::unique_ptr<TFixtureForm> form_;
   std::int16_t query_ = -1;
 };
 

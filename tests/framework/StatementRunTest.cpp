@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "tests/db/TestDatabases.h"
-#include "tests/framework/StatementFixture.h"
+#include "tests/framework/Fixture.h"
 
-using namespace statement_test;
+using namespace fixture;
 using vornik_test::Engine;
 using vornik_test::TestDatabase;
 
@@ -35,7 +35,7 @@ class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::str
   }
   void TearDown() override { form_.reset(); }
 
-  TStatementForm& Form(const std::string& descriptionClass = "TEdit") {
+  TFixtureForm& Form(const std::string& descriptionClass = "TEdit") {
     form_ = SampleForm(mode_, true, descriptionClass);
     return *form_;
   }
@@ -63,7 +63,7 @@ class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::str
   void ExpectCleared() { ExpectKept("", "", ""); }
 
   std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<TStatementForm> form_;
+  std::unique_ptr<TFixtureForm> form_;
   std::string mode_, table_;
 };
 
@@ -74,7 +74,7 @@ TEST_P(StatementRun, GeneratedKeyOnEmptyTableComesFromTheFallback) {
   EXPECT_THROW(db_->Exec("INSERT INTO " + table_ +
                          "(SEQNUM,CODE,DESCRIPTION) select Max(SEQNUM) + 1,'A1','x' from " + table_),
                EDatabaseError);
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   Fill(form, "", "A1", "Kid's kite");
   EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
@@ -90,7 +90,7 @@ TEST_P(StatementRun, GeneratedKeyOnEmptyTableComesFromTheFallback) {
 }
 
 TEST_P(StatementRun, GeneratedKeyOnFilledTableIsMaximumPlusOne) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   Fill(form, "99", "A1", "Kid's kite");  // the key box is not read
   EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Add"));
@@ -102,7 +102,7 @@ TEST_P(StatementRun, GeneratedKeyOnFilledTableIsMaximumPlusOne) {
 }
 
 TEST_P(StatementRun, UpdateChangesTheRowAndKeepsTheControls) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   Fill(form, "3", "A1", "Kid's kite");
   EXPECT_TRUE(form.ExecAddUpdate(nullptr, "&Update"));
@@ -119,7 +119,7 @@ TEST_P(StatementRun, UpdateChangesTheRowAndKeepsTheControls) {
 }
 
 TEST_P(StatementRun, DeleteRemovesTheRowAndEmptiesTheControls) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   Fill(form, "3", "BOL-03", "Bolts");
   EXPECT_TRUE(form.ExecDelete(nullptr));
@@ -130,7 +130,7 @@ TEST_P(StatementRun, DeleteRemovesTheRowAndEmptiesTheControls) {
 }
 
 TEST_P(StatementRun, RejectedStatementWithoutFallbackShowsOneBox) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   const Rows before = All();
   Testing::DialogRecorder boxes;
   const std::string tooLong(51, 'x');
@@ -147,7 +147,7 @@ TEST_P(StatementRun, RejectedStatementWithoutFallbackShowsOneBox) {
 }
 
 TEST_P(StatementRun, RejectedInsertAndRejectedFallbackShowTheFallbacksError) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   const Rows before = All();
   Testing::DialogRecorder boxes;
   const std::string tooLong(51, 'x');
@@ -166,7 +166,7 @@ TEST_P(StatementRun, RejectedInsertAndRejectedFallbackShowTheFallbacksError) {
 }
 
 TEST_P(StatementRun, KeyThatMatchesNoRowChangesNothing) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   const Rows before = All();
   for (const std::string key : {"99", ""}) {
     SCOPED_TRACE("key '" + key + "'");
@@ -211,7 +211,7 @@ TEST_P(StatementRun, TypedValuesAreStoredExactly) {
       "Grüße – 日本語 🎉",
       std::string(25, 'A') + Repeat("é", 25),
   };
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   int key = 6;
   for (const std::string& v : values) {
@@ -246,7 +246,7 @@ TEST_P(StatementRun, ValuesOnTheFallbackPathStayValues) {
       {"? $1 :1", "'?', ?, $2"},
       {"[a] `b`", "\"c\" ::int [d'e]"},
   };
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   Testing::DialogRecorder boxes;
   for (const auto& [code, description] : values) {
     SCOPED_TRACE(code);
@@ -259,7 +259,7 @@ TEST_P(StatementRun, ValuesOnTheFallbackPathStayValues) {
 }
 
 TEST_P(StatementRun, MemoLineBreaksAreStoredExactly) {
-  TStatementForm& form = Form("TMemo");
+  TFixtureForm& form = Form("TMemo");
   Testing::DialogRecorder boxes;
   const std::string text = "line 1\nline 2\n\n'line' 4";
   Fill(form, "", "memo", text);
@@ -270,7 +270,7 @@ TEST_P(StatementRun, MemoLineBreaksAreStoredExactly) {
 }
 
 TEST_P(StatementRun, FullLengthValueReachesTheDatabaseWhole) {
-  TStatementForm& form = Form();
+  TFixtureForm& form = Form();
   const Rows before = All();
   Testing::DialogRecorder boxes;
   const std::string value = std::string(254, 'y') + "'";
@@ -304,11 +304,10 @@ class StatementColumns : public ::testing::TestWithParam<Engine> {};
 TEST_P(StatementColumns, IsQuotedAndCannotWidenTheKey) {
   auto db = TestDatabase::Create(GetParam());
   if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
-  auto form = MakeForm({{"TEdit", "Edit1", {"1 TABLE1.SEQNUM I P MaxPlusOne"}},
-                        {"TEdit", "Edit2", {"1 TABLE1.CODE I"}},
-                        {"TEdit", "Edit3", {"1 TABLE1.DESCRIPTION N"}},
-                        {"TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}}},
-                       "ParmBuild", {}, true);
+  std::string design = SampleDesign({.connected = true});
+  design = Replace(design, "\"1 TABLE1.CODE S\"", "\"1 TABLE1.CODE I\"");
+  design = Replace(design, "\"1 TABLE1.DESCRIPTION S\"", "\"1 TABLE1.DESCRIPTION N\"");
+  auto form = MakeFixtureForm(design, "ParmBuild");
   Testing::DialogRecorder boxes;
   const std::vector<std::pair<std::string, std::string>> values = {
       {"1 OR 1=1", "0); DELETE FROM Table1; --"}, {"12abc", "1.2.3"}, {"0x10", "1e3"}, {"- 1", "--1"}};
@@ -344,11 +343,9 @@ TEST_P(StatementColumns, IsQuotedAndCannotWidenTheKey) {
 TEST_P(StatementColumns, StatementsWithoutKeyAreRefusedByTheDatabase) {
   auto db = TestDatabase::Create(GetParam());
   if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
-  auto form = MakeForm({{"TEdit", "Edit1", {"1 TABLE1.SEQNUM I"}},
-                        {"TEdit", "Edit2", {"1 TABLE1.CODE S"}},
-                        {"TEdit", "Edit3", {"1 TABLE1.DESCRIPTION S"}},
-                        {"TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}}},
-                       "ParmBuild", {}, true);
+  auto form = MakeFixtureForm(Replace(SampleDesign({.connected = true}),
+                                      "\"1 TABLE1.SEQNUM I P MaxPlusOne\"", "\"1 TABLE1.SEQNUM I\""),
+                              "ParmBuild");
   const Rows before = db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM");
   Testing::DialogRecorder boxes;
   Fill(*form, "3", "x", "y");

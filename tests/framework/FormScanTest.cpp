@@ -56,7 +56,7 @@ TEST_F(FormScan, ConstructionStartsEmptyAndAScanWithoutModeChangesNothing) {
   EXPECT_EQ(form->DeleteButton, nullptr);
   EXPECT_EQ(form->ParmFirst, nullptr);
   EXPECT_EQ(form->Registry->Count(), 0);
-  EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), "1 TABLE1.SEQNUM I P MaxPlusOne");
+  EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), SampleText(kSampleColumns[0]));
   EXPECT_EQ(form->Get<TQuery>("Query1").SQL().Count(), 3);
   EXPECT_EQ(form->Get<TListBox>("ListBox1").Items().Count(), 2);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -85,21 +85,17 @@ TEST_F(FormScan, SampleTextsGiveColumnsStatementKindsAndDisplayAndEmptyTheContro
   EXPECT_EQ(form->ParmLast, parms.back());
 
   struct Expected {
-    const char* component;
-    const char* cls;
+    std::string component, cls;
     int group;
-    const char* column;
-    const char* type;
-    const char* flag;
-    const char* gen;
-  } expected[] = {
-      {"Edit1", "TEdit", 1, "TABLE1.SEQNUM", "I", "P", "MaxPlusOne"},
-      {"Edit2", "TEdit", 1, "TABLE1.CODE", "S", "", ""},
-      {"Edit3", "TEdit", 1, "TABLE1.DESCRIPTION", "S", "", ""},
-      {"Query1", "TQuery", 0, "", "INSERT", "", ""},
-      {"Query1", "TQuery", 0, "", "UPDATE", "", ""},
-      {"Query1", "TQuery", 0, "", "DELETE", "", ""},
+    std::string column, type, flag, gen;
   };
+  // The three columns in component order, then the query's three lines.
+  std::vector<Expected> expected;
+  for (const SampleColumn& c : kSampleColumns)
+    expected.push_back({c.control, "TEdit", 1, "TABLE1." + c.column, c.textType, c.key ? "P" : "",
+                        c.generated ? "MaxPlusOne" : ""});
+  for (const char* kind : {"INSERT", "UPDATE", "DELETE"})
+    expected.push_back({"Query1", "TQuery", 0, "", kind, "", ""});
   for (std::size_t i = 0; i < parms.size(); ++i) {
     SCOPED_TRACE(i);
     const TParmDescriptor& p = *parms[i];
@@ -156,7 +152,7 @@ TEST_F(FormScan, RegistryScanRecordsButtonsEditsMemosAndQueriesAndChangesNoText)
   ExpectButtonRef(*form, form->DeleteButton, "Delete", "&Delete");
   EXPECT_EQ(form->ParmFirst, nullptr);
   EXPECT_EQ(form->DisplayFirst, nullptr);
-  EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), "1 TABLE1.SEQNUM I P MaxPlusOne");
+  EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), SampleText(kSampleColumns[0]));
   EXPECT_EQ(form->Get<TMemo>("Memo1").Lines().Count(), 1);
   EXPECT_EQ(form->Get<TQuery>("Query1").SQL().Count(), 3);
   EXPECT_EQ(form->Get<TListBox>("ListBox1").Items().Count(), 2);
@@ -266,7 +262,7 @@ TEST_F(FormScan, AFailingComponentEndsTheScanThereAndTheFormStillOpens) {
   auto form = MakeFixtureForm(cases[0].design, "ParmBuild");
   EXPECT_EQ(form->ParmLast->ComponentIndex, -1);
   EXPECT_EQ(form->ParmLast->ControlClass.str(), "");
-  EXPECT_EQ(form->Get<TEdit>("Edit3").Text(), "1 TABLE1.DESCRIPTION S");
+  EXPECT_EQ(form->Get<TEdit>("Edit3").Text(), SampleText(kSampleColumns[2]));
 
   // The registry scan reads no SQL lines and no items: both are harmless there.
   boxes.boxes.clear();
@@ -317,7 +313,7 @@ TEST_F(FormScan, AFailingGuardSkipsOneRecordWithOneBox) {
       EXPECT_EQ(form->Get<TEdit>("Edit1").Text(), "");
       EXPECT_EQ(form->Get<TListBox>("ListBox1").Items().Count(), missing == "display record" ? 2 : 0);
       if (missing == "Edit1 column") {
-        EXPECT_EQ(parms[0]->ColumnName.str(), "TABLE1.CODE");
+        EXPECT_EQ(parms[0]->ColumnName.str(), "TABLE1." + kSampleColumns[1].column);
       }
       if (missing == "UPDATE entry") {
         EXPECT_EQ(parms[4]->DataType.str(), "DELETE");
@@ -369,7 +365,7 @@ TEST_F(FormScan, ASecondScanReplacesButtonsAndRegistryAndKeepsDescriptors) {
   EXPECT_THROW(parm->InitDynSQL(parm.get()), EListError);
   const auto parms = ParmList(*parm);
   ASSERT_EQ(parms.size(), 7u);
-  EXPECT_EQ(parms[0]->ColumnName.str(), "TABLE1.SEQNUM");
+  EXPECT_EQ(parms[0]->ColumnName.str(), "TABLE1." + kSampleColumns[0].column);
   EXPECT_EQ(parms[6]->ColumnName.str(), "TABLE2.X");
   ExpectButtonRef(*parm, parm->AddUpdateButton, "AddUpdate", "&Update");
 }
@@ -377,7 +373,7 @@ TEST_F(FormScan, ASecondScanReplacesButtonsAndRegistryAndKeepsDescriptors) {
 TEST_F(FormScan, ControlTextOfEditsAndMemosOnly) {
   const std::string design = Replace(SampleDesign(), "ListBox1: TListBox\n", "Memo1: TMemo\n  Lines = \"first\", \"second\"\nListBox1: TListBox\n");
   auto form = MakeFixtureForm(design, "");
-  EXPECT_EQ(form->GetControlText(form->IndexOf("Edit2")).str(), "1 TABLE1.CODE S");
+  EXPECT_EQ(form->GetControlText(form->IndexOf("Edit2")).str(), SampleText(kSampleColumns[1]));
   EXPECT_EQ(form->GetControlText(form->IndexOf("Memo1")).str(), "first\nsecond");
   for (const char* name : {"Delete", "Query1", "ListBox1", "Label1"})
     EXPECT_EQ(form->GetControlText(form->IndexOf(name)).str(), "") << name;

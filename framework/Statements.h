@@ -1,0 +1,77 @@
+#pragma once
+// Statement texts from plain column records: the SQL form of a value, the
+// clause lists of a statement, and the INSERT (with its fallback insert),
+// UPDATE and DELETE of one table. Nothing here knows a form, a control or a
+// database: the form collects the records from its descriptors and runs
+// what is built.
+//
+//   TColumnValue code{"TABLE1", "CODE", "A1", "S"};
+//   TColumnValue key{"TABLE1", "SEQNUM", "7", "I", /*Key=*/true};
+//   BuildStatement(TStatementKind::Update, "TABLE1", {key, code}).Statement
+//     == "UPDATE TABLE1 SET CODE = 'A1' WHERE SEQNUM = 7"
+//
+// Every text grows as far as it must: a statement is built whole, never cut.
+
+#include <string>
+#include <vector>
+
+enum class TStatementKind { Insert, Update, Delete };
+
+// The word that names a kind in descriptors, callbacks and messages:
+// "Insert", "Update" or "Delete".
+const char* StatementKindWord(TStatementKind kind);
+
+// One column of a statement, with its current value.
+struct TColumnValue {
+  std::string Table;     // the column's own table as its descriptor names it; may be empty
+  std::string Column;    // the column name, without the table
+  std::string Value;     // the current value as typed, not yet quoted
+  std::string DataType;  // "I" and "N" are numbers (case counts); anything else is text
+  bool Key = false;      // a key column (key flag exactly "P"): it goes to the WHERE list
+  // An INSERT generates the column as Max(column) + 1 and ignores Value;
+  // UPDATE and DELETE take its value like any other.
+  bool Generated = false;
+  // The control that holds the value, for callers that need to point at it;
+  // nothing here reads it.
+  int ComponentIndex = -1;
+
+  friend bool operator==(const TColumnValue&, const TColumnValue&) = default;
+};
+
+// The lists of one statement under construction, and those of the fallback
+// insert that stands in for an INSERT with a generated key.
+struct TClauseLists {
+  std::string ColumnList;     // INSERT: the column names; UPDATE: the SET assignments
+  std::string ValueList;      // INSERT: the values; UPDATE and DELETE: the WHERE conditions
+  std::string InsertColumns;  // INSERT: the fallback's column names
+  std::string InsertValues;   // INSERT: its values, a generated key as a ":Data" parameter
+  int ParamCount = 0;         // the parameters in InsertValues
+};
+
+struct TBuiltStatement {
+  std::string Statement;
+  // For an INSERT with a generated key, the parameterised insert to run when
+  // the statement fails, with each of Lists.ParamCount parameters bound to
+  // 1; empty otherwise.
+  std::string FallbackSQL;
+  TClauseLists Lists;  // what the statement and its fallback were joined from
+};
+
+// The SQL form of a value: NULL when it is empty; as it is when the type is
+// "I" and it is an integer literal, or the type is "N" and it is a decimal
+// literal; otherwise quoted, every apostrophe doubled.
+std::string QuoteSqlValue(const std::string& value, const std::string& dataType);
+
+// Adds one column with its SQL value to the lists. An INSERT extends its
+// column and value lists and the fallback's; a value that is the column's
+// own generated-key expression, exactly "Max(" + column + ") + 1", becomes
+// a parameter there. An UPDATE sets an ordinary column and puts a key into
+// the WHERE list; a DELETE only puts a key there.
+void AppendSqlClause(TClauseLists& lists, TStatementKind kind, const std::string& column,
+                     const std::string& value, bool key);
+
+// The statement of one kind over the table, its columns taken in order.
+// An INSERT with a generated column becomes an INSERT ... select over the
+// table, which computes the key inside the database, with its fallback.
+TBuiltStatement BuildStatement(TStatementKind kind, const std::string& table,
+                               const std::vector<TColumnValue>& columns);
