@@ -69,7 +69,10 @@ struct FormImpl : vcl_internal::ControlImpl {
 
 FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); }
 
-void ReportToStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+void ReportToStderr(const std::string& message) {
+  const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
+  std::fprintf(stderr, "%s: %s\n", program.constData(), message.c_str());
+}
 
 }  // namespace
 
@@ -279,12 +282,13 @@ int RunMainBlock(const std::function<void()>& block) {
   try {
     block();
   } catch (const std::exception& e) {
+    // Standard error gets the box's text too, for a terminal or a log.
+    ReportToStderr(dynamic_cast<const std::bad_alloc*>(&e) ? EOutOfMemory().Message() : e.what());
     if (Application) Application->ShowException(e);
-    else ReportToStderr(e.what());
     return 1;
   } catch (...) {
+    ReportToStderr("Unknown error");
     if (Application) Application->ShowException(Exception("Unknown error"));
-    else ReportToStderr("Unknown error");
     return 1;
   }
   return Application ? Application->ExitCode() : 0;
