@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -63,17 +64,24 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
-void TApplication::ShowException(const std::exception& e) {
+std::string ExceptionText(const std::exception& e) {
   // An allocation that fails outside the library's own checks is its
   // out-of-memory error too, not the runtime's "std::bad_alloc".
-  if (dynamic_cast<const std::bad_alloc*>(&e)) {
-    MessageDlg(EOutOfMemory().Message(), mtError, {mbOK}, 0);
-    return;
-  }
-  MessageDlg(e.what(), mtError, {mbOK}, 0);
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return EOutOfMemory().Message();
+  return e.what();
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  MessageDlg(ExceptionText(e), mtError, {mbOK}, 0);
 }
 
 int RunMainBlock(const std::function<void()>& block) {
-  if (!RunReportingExceptions(block)) return 1;
+  const bool done = RunReportingExceptions(block, [](const std::exception& e) {
+    // Standard error gets the box's text too, for a terminal or a log.
+    const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
+    std::fprintf(stderr, "%s: %s\n", program.constData(), ExceptionText(e).c_str());
+    if (Application) Application->ShowException(e);
+  });
+  if (!done) return 1;
   return Application ? Application->ExitCode() : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "Component.h"
 #include "Form.h"
@@ -54,6 +55,11 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// The text that an exception shows: its message ("Out of memory" for an
+// allocation failure).
+std::string ExceptionText(const std::exception& e);
+
 // Runs a program's main block: an exception that escapes it is reported in
-// an error box and gives exit code 1; otherwise the application's exit code.
+// an error box and, with the same text, on standard error, and gives exit
+// code 1; otherwise the application's exit code.
 int RunMainBlock(const std::function<void()>& block);

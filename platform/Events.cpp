@@ -15,14 +15,16 @@ void Report(const std::exception& e) {
 
 }  // namespace
 
-bool RunReportingExceptions(const std::function<void()>& block) {
+bool RunReportingExceptions(const std::function<void()>& block,
+                            const std::function<void(const std::exception&)>& report) {
+  const auto& reportTo = report ? report : Report;
   try {
     block();
   } catch (const std::exception& e) {
-    Report(e);
+    reportTo(e);
     return false;
   } catch (...) {
-    Report(Exception("Unknown error"));
+    reportTo(Exception("Unknown error"));
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 // Event handlers: their type, and the one routine that runs them.
 
+#include <exception>
 #include <functional>
 
 class TObject;
@@ -15,7 +16,8 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // caller.
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
 
-// Runs a block of code; an exception that escapes it is reported (by the
-// application object in an error box, without one on the error stream) and
-// the result is false.
-bool RunReportingExceptions(const std::function<void()>& block);
+// Runs a block of code; an exception that escapes it is reported and the
+// result is false. The report goes to `report` when one is given, else to
+// the application object's error box (without one, to the error stream).
+bool RunReportingExceptions(const std::function<void()>& block,
+                            const std::function<void(const std::exception&)>& report = {});

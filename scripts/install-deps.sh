@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build needs and that are missing.
-#   scripts/install-deps.sh         to build and run the program
-#   scripts/install-deps.sh test    also what the tests need
+# Installs the Debian 12 packages that are missing.
+#   scripts/install-deps.sh [run]   what building and running the program needs
+#   scripts/install-deps.sh test    also what the tests, the benchmarks and
+#                                   the install and package checks need
 set -euo pipefail
 
+mode=${1:-run}
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-          libgtest-dev fonts-dejavu-core fonts-dejavu-extra)
-if [ "${1:-}" = test ]; then
-  packages+=(postgresql xvfb x11-apps imagemagick xauth)
-fi
+          fonts-dejavu-core fonts-dejavu-extra)
+case "$mode" in
+  run) ;;
+  test)
+    # GoogleTest; PostgreSQL for the database tests;
+    # a virtual X server and its tools for the screen test; the validator,
+    # man and dpkg-shlibdeps (with file) for the install and package checks.
+    packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
+               desktop-file-utils libxml2-utils man-db dpkg-dev file)
+    ;;
+  *)
+    echo "usage: scripts/install-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

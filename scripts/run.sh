@@ -9,8 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
+# Only what running needs: no tests, so no GoogleTest or Google Benchmark.
+scripts/install-deps.sh run
+cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF >/dev/null
 cmake --build build --target vornikp
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -20,6 +21,6 @@ run.sh: built build/app/vornikp, but there is no display to show it on
     xvfb-run -a scripts/run.sh
 (xvfb-run comes with the Debian package xvfb: scripts/install-deps.sh test).
 MSG
-  exit 2
+  exit 1
 fi
 exec build/app/vornikp

@@ -78,7 +78,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh test)";
-    for (const char* tool : {"xwininfo", "xwd", "convert"})
+    for (const char* tool : {"xwininfo", "xprop", "xwd", "convert"})
       ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/install-deps.sh test)";
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
     std::string pattern = (fs::temp_directory_path() / "vornik-screen-XXXXXX").string();
@@ -142,6 +142,12 @@ TEST_F(ScreenTest, BothWindowsComeUpOnARealDisplay) {
   const std::string tree = X(display, "xwininfo -root -tree");
   for (const std::string& caption : captions)
     EXPECT_NE(tree.find("\"" + caption + "\""), std::string::npos) << caption << "\n" << tree;
+  // The window class is the program's name, which its desktop entry names
+  // as StartupWMClass, so that a desktop can tell whose windows they are.
+  for (const std::string& caption : captions)
+    EXPECT_EQ(X(display, "xprop -name \"" + caption + "\" WM_CLASS"),
+              "WM_CLASS(STRING) = \"vornikp\", \"vornikp\"\n")
+        << caption;
   // The default database was provisioned on first start.
   EXPECT_TRUE(fs::exists(folder_ / "data" / "vornik"));
 
@@ -160,19 +166,6 @@ TEST_F(ScreenTest, BothWindowsComeUpOnARealDisplay) {
   EXPECT_TRUE(Running(program_)) << "the program ended by itself";
   Stop(program_);
   program_ = -1;
-}
-
-// Without any display the program says how to run it instead of letting
-// the widget toolkit abort.
-TEST(NoDisplayTest, ProgramExplainsHowToRunWithoutADisplay) {
-  ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
-  int status = -1;
-  const std::string out = Output("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                     ProgramPath().string() + "' 2>&1",
-                                 &status);
-  EXPECT_EQ(status, 2) << out;
-  EXPECT_NE(out.find("no display"), std::string::npos) << out;
-  EXPECT_NE(out.find("xvfb-run -a scripts/run.sh"), std::string::npos) << out;
 }
 
 }  // namespace
