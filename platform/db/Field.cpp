@@ -34,7 +34,7 @@ bool CurrentCell(const TDataSet* ds, int column, RowStore::Cell& cell) {
   if (!ds || !ds->Active() || column < 0) return false;
   const DataSetImpl& impl = ds->Impl();
   if (!impl.HasRow()) return false;
-  cell = impl.rows.Get(impl.current, column);
+  cell = impl.rows->store.Get(impl.current, column);
   return true;
 }
 
