@@ -13,11 +13,14 @@ namespace vcl_internal {
 
 namespace {
 
+// The handle's type name is the one the driver declared it under.
 template <class Handle>
-Handle* HandleOf(const QSqlDatabase& db, const char* typeName) {
+Handle* HandleOf(const QSqlDatabase& db, const char* typeName, const char* otherName) {
   if (!db.isValid() || !db.isOpen() || !db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || std::strcmp(handle.typeName(), typeName) != 0) return nullptr;
+  if (!handle.isValid() || !handle.typeName() ||
+      (std::strcmp(handle.typeName(), typeName) != 0 && std::strcmp(handle.typeName(), otherName) != 0))
+    return nullptr;
   return *static_cast<Handle* const*>(handle.constData());
 }
 
@@ -59,8 +62,8 @@ bool PragmaInteger(sqlite3* db, const char* sql, sqlite3_int64& value) {
 
 }  // namespace
 
-sqlite3* SQLiteHandle(const QSqlDatabase& db) { return HandleOf<sqlite3>(db, "sqlite3*"); }
-pg_conn* PostgreSQLHandle(const QSqlDatabase& db) { return HandleOf<pg_conn>(db, "PGconn*"); }
+sqlite3* SQLiteHandle(const QSqlDatabase& db) { return HandleOf<sqlite3>(db, "sqlite3*", "sqlite3 *"); }
+pg_conn* PostgreSQLHandle(const QSqlDatabase& db) { return HandleOf<pg_conn>(db, "PGconn*", "pg_conn*"); }
 
 std::uint64_t SQLiteConnectionSerial(sqlite3* db) {
   auto& live = LiveConnections();
