@@ -633,7 +633,9 @@ int main(int argc, char** argv) {
       for (const char* f : {"start-up cost per row over the empty table", "Form2 add cost per row over the empty table"}) {
         const auto& bySize = table[e.name + " " + f];
         const double ratio = bySize.at(large) / bySize.at(small);
-        Goal(e.name + " " + f + span + ": within 1.5x", ratio, "x", 1.5, ratio <= 1.5 && ratio >= 1 / 1.5);
+        // No cliff: a row of the largest table costs at most 1.5 times a
+        // row of the smallest. Cheaper per row at the larger size is fine.
+        Goal(e.name + " " + f + span + ": within 1.5x", ratio, "x", 1.5, ratio <= 1.5);
       }
     const auto& peak = table["SQLite peak memory of both windows"];
     if (peak.count(1000000) && large > 1000000) {
