@@ -6,7 +6,7 @@
 set -euo pipefail
 
 mode=${1:-run}
-packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
+packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libpq-dev
           fonts-dejavu-core fonts-dejavu-extra)
 case "$mode" in
   run) ;;

@@ -40,6 +40,42 @@ std::string vcl_internal::DbErrorText(const QSqlError& error) {
   return text.toStdString();
 }
 
+namespace {
+
+std::string Connect(QSqlDatabase& db, const TAliasParams& params) {
+  return params.driver == "sqlite" ? vcl_internal::ConnectSQLite(db, params)
+                                   : vcl_internal::ConnectPostgreSQL(db, params);
+}
+
+}  // namespace
+
+EDBEngineError vcl_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
+  const std::string code = error.nativeErrorCode().toStdString();
+  const std::string text = DbErrorText(error);
+  const bool sqlite = connection.driver == "sqlite";
+  const TDbErrorKind kind = sqlite ? SQLiteErrorKind(code) : PostgreSQLErrorKind(code, connection.db.isOpen());
+  if (kind == TDbErrorKind::Busy)
+    return EDBEngineError("The database is busy: another user holds a lock on the data. Nothing was "
+                          "changed; try again later.\n(" + text + ")",
+                          kind, code);
+  if (sqlite) {
+    const std::string fault = SQLiteFileFault(code, connection.params.database, text);
+    if (!fault.empty())
+      return EDBEngineError("Database alias '" + connection.params.name + "': " + fault, kind, code);
+  }
+  return EDBEngineError(text, kind, code);
+}
+
+bool vcl_internal::ConnectionAlive(const DatabaseImpl& connection) {
+  if (!connection.db.isOpen()) return false;
+  return connection.driver != "postgresql" || PostgreSQLConnectionAlive(connection.db);
+}
+
+std::string vcl_internal::Reconnect(DatabaseImpl& connection) {
+  connection.db.close();
+  return Connect(connection.db, connection.params);
+}
+
 TDatabase::TDatabase(TComponent* owner) : TComponent(owner), impl_(std::make_unique<DatabaseImpl>()) {
   AllDatabases().push_back(this);
 }
@@ -85,6 +121,7 @@ void TDatabase::SetConnected(bool connected) {
     impl_->db = QSqlDatabase();
     impl_->connectionName.clear();
     impl_->driver.clear();
+    impl_->params = TAliasParams();
     QSqlDatabase::removeDatabase(name);
     return;
   }
@@ -105,7 +142,7 @@ void TDatabase::SetConnected(bool connected) {
   std::string error;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
-    error = sqlite ? vcl_internal::ConnectSQLite(db, params) : vcl_internal::ConnectPostgreSQL(db, params);
+    error = Connect(db, params);
     if (error.empty()) impl_->db = db;
     else db.close();
   }
@@ -115,6 +152,7 @@ void TDatabase::SetConnected(bool connected) {
   }
   impl_->connectionName = name;
   impl_->driver = params.driver;
+  impl_->params = params;
 }
 
 TDatabase* TDatabase::Find(const std::string& databaseName) {
