@@ -115,9 +115,13 @@ enum class Lost { ByARead, BeforeAChange, DuringAChange };
 
 // Opens a lost connection again, with the alias's settings. A read may
 // then run again. A change is never run twice, so for one this raises
-// what became of it; and when the server cannot be reached, it raises that.
+// what became of it, unless an earlier failure has already said that the
+// server could not be reached and nothing was sent since. When the server
+// cannot be reached, it raises that, naming the alias.
 void Restore(vcl_internal::DatabaseImpl& connection, Lost lost) {
+  const bool told = connection.lossReported;
   const std::string cause = vcl_internal::Reconnect(connection);
+  connection.lossReported = !cause.empty();
   const char* outcome = lost == Lost::BeforeAChange   ? "the change was not made"
                         : lost == Lost::DuringAChange ? "it is not known whether the change was made"
                                                       : nullptr;
@@ -126,7 +130,7 @@ void Restore(vcl_internal::DatabaseImpl& connection, Lost lost) {
     if (outcome) text += std::string("; ") + outcome;
     throw EDatabaseError(text + ". Try again later.\n(" + cause + ")", TDbErrorKind::Unreachable, "");
   }
-  if (outcome)
+  if (outcome && !(told && lost == Lost::BeforeAChange))
     throw EDatabaseError(std::string("The connection to the database was lost and has been restored; ") +
                              outcome + ".",
                          TDbErrorKind::ConnectionLost, "");
@@ -297,7 +301,7 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
 void TQuery::ExecSQL() {
   vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   rowsAffected_ = -1;
-  // Found before anything was sent: the statement did not run.
+  // Found before anything was sent: the statement has not run.
   if (!vcl_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
   {
     QSqlQuery q(connection.db);

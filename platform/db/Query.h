@@ -46,7 +46,8 @@ class TQuery : public TDataSet {
   // whether the change was made ("not made" when the loss was found
   // before the statement was sent, "not known" when it broke while the
   // statement ran), or TDbErrorKind::Unreachable, naming the alias, when
-  // the server cannot be reached. A later statement tries again.
+  // the server cannot be reached. A later statement tries again, and runs
+  // once the server is back.
   void ExecSQL();
   // Rows changed by the last ExecSQL.
   int RowsAffected() const { return rowsAffected_; }

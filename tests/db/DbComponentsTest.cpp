@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,6 +583,10 @@ TEST_F(AliasTest, FoldersFollowTheEnvironment) {
 }
 
 TEST_F(AliasTest, TheDefaultDatabaseIsMadeOnceAndThenReused) {
+  struct Umask {
+    mode_t old = umask(0);
+    ~Umask() { umask(old); }
+  } open;
   RegisterDefaultDatabase("DEFAULT_DB", vornik_test::SampleScript());
   const TAliasParams first = ResolveAlias("default_db");
   EXPECT_EQ(first.driver, "sqlite");
@@ -600,9 +605,12 @@ TEST_F(AliasTest, TheDefaultDatabaseIsMadeOnceAndThenReused) {
     c.Sql("select DESCRIPTION from Table1 where SEQNUM = 50").Open();
     EXPECT_EQ(c.query.Fields(0).AsString(), "Kept");
   }
-  // An alias file that lacks the alias leaves the default in use.
-  WriteAliases("[OTHER]\ndriver = sqlite\ndatabase = other.sqlite\n");
-  EXPECT_EQ(ResolveAlias("DEFAULT_DB").database, first.database);
+  // The folders made for it are the user's alone, whatever the umask.
+  for (const auto& folder : {folder_ / "data", folder_ / "data" / "vornik"}) {
+    SCOPED_TRACE(folder.string());
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
 }
 
 TEST_F(AliasTest, AFailedFirstStartLeavesNoDatabase) {
@@ -661,12 +669,21 @@ TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {
   };
   const Case cases[] = {
       {"unknown, no file", nullptr, "NOPE_DB", "unknown alias", nullptr},
-      {"unknown, in a file", "[OTHER]\ndriver = sqlite\ndatabase = x\n", "NOPE_DB", "does not define", nullptr},
+      {"unknown, in a file", "[OTHER]\ndriver = sqlite\ndatabase = x\n[Third]\n", "NOPE_DB",
+       "aliases.ini does not define it (it defines OTHER, Third)", nullptr},
       {"password", "[PG]\ndriver = postgresql\nuser = bob\npassword = hunter2\n", "PG", ".pgpass", "hunter2"},
       {"password in the options", "[PG]\ndriver = postgresql\noptions = connect_timeout=5;PASSWORD =hunter2\n",
        "PG", ".pgpass", "hunter2"},
       {"password in the options after a space", "[PG]\ndriver = postgresql\noptions = sslmode=disable password=hunter2\n",
        "PG", ".pgpass", "hunter2"},
+      {"sslpassword in the options", "[PG]\ndriver = postgresql\noptions = sslmode=require;sslpassword=hunter2\n",
+       "PG", "line 3", "hunter2"},
+      {"password in a URI", "[PG]\ndatabase = postgresql://bob:hunter2@localhost/db\ndriver = postgresql\n",
+       "PG", "line 2", "hunter2"},
+      {"password as a URI's parameter", "[PG]\ndriver = postgresql\ndatabase = postgres://localhost/db?password=hunter2\n",
+       "PG", "line 3", "hunter2"},
+      {"password in a URI in the options", "[PG]\ndriver = postgresql\noptions = dbname=postgresql://bob:hunter2@/db\n",
+       "PG", "line 3", "hunter2"},
       {"bad driver", "[ORA]\ndriver = oracle\ndatabase = x\n", "ORA", "unknown driver", nullptr},
       {"no driver", "[ND]\ndatabase = x\n", "ND", "no driver", nullptr},
       {"missing SQLite file", "[GONE]\ndriver = sqlite\ndatabase = /nonexistent/gone.sqlite\n", "GONE",
@@ -686,11 +703,38 @@ TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {
       EXPECT_EQ(error.find(c.secret), std::string::npos) << error;
     }
   }
-  // VORNIK_ALIASES naming a file that is not there is an error too, not a
-  // silent fall back to the default database.
+  // An alias file that is there, or one that VORNIK_ALIASES names, decides:
+  // what is not in it, or not there, is an error, never a silent fall back
+  // to the default database.
   RegisterDefaultDatabase("FALLBACK_DB", "CREATE TABLE T (A INT);\n");
-  setenv("VORNIK_ALIASES", (folder_ / "typo.ini").c_str(), 1);
-  EXPECT_NE(ErrorOf("FALLBACK_DB").find("typo.ini"), std::string::npos);
+  struct Fallback {
+    const char* name;
+    std::string aliases;  // VORNIK_ALIASES, or "" for the default path
+    std::function<void()> make;
+    const char* cause;
+  };
+  const std::string folderAsFile = (folder_ / "folder.ini").string();
+  const std::vector<Fallback> fallbacks = {
+      {"file without the alias", "", [&] { WriteAliases("[TEST-DB]\ndriver = sqlite\n"); },
+       "does not define it (it defines TEST-DB)"},
+      {"default path is a folder", "",
+       [&] { std::filesystem::create_directories(folder_ / "config" / "vornik" / "aliases.ini"); },
+       "is not a file"},
+      {"VORNIK_ALIASES names no file", (folder_ / "typo.ini").string(), [] {}, "typo.ini named by VORNIK_ALIASES does not exist"},
+      {"VORNIK_ALIASES names a folder", folderAsFile, [&] { std::filesystem::create_directories(folderAsFile); },
+       "folder.ini is not a file"},
+  };
+  for (const Fallback& f : fallbacks) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::remove_all(folder_ / "config");
+    if (f.aliases.empty()) unsetenv("VORNIK_ALIASES");
+    else setenv("VORNIK_ALIASES", f.aliases.c_str(), 1);
+    f.make();
+    const std::string error = ErrorOf("FALLBACK_DB");
+    EXPECT_NE(error.find(f.cause), std::string::npos) << error;
+    EXPECT_NE(error.find("FALLBACK_DB"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(DataFiles().empty());
 }
 
 TEST_F(AliasTest, AServerThatCannotBeReachedNamesTheAlias) {

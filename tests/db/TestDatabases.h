@@ -280,12 +280,14 @@ class RestartableServer {
   RestartableServer(const RestartableServer&) = delete;
   RestartableServer& operator=(const RestartableServer&) = delete;
 
-  // Each returns once the server has stopped, or accepts connections.
+  // Each returns once the server has stopped, or accepts connections;
+  // Start does nothing while the server runs.
   void Stop() {
     Control("stop");
     stopped_ = true;
   }
   void Start() {
+    if (!stopped_) return;
     Control("start");
     stopped_ = false;
   }

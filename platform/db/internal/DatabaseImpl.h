@@ -18,6 +18,9 @@ struct DatabaseImpl {
   QSqlDatabase db;
   std::string driver;      // "sqlite" or "postgresql" while connected
   TAliasParams params;     // what the alias gave when the connection opened
+  // The connection was lost and could not be opened again, which a failure
+  // has said: the next statement may simply try again.
+  bool lossReported = false;
 };
 
 // The database's own text of an error, or Qt's when the database gave none.

@@ -79,7 +79,9 @@ bool ServiceSetsConnectTimeout(const std::string& service) {
 
 PGconn* Handle(const QSqlDatabase& db) {
   const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+  // Qt names the type by the structure behind libpq's PGconn.
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    return nullptr;
   return *static_cast<PGconn* const*>(handle.constData());
 }
 
