@@ -36,6 +36,9 @@ std::string vcl_internal::DbErrorText(const QSqlError& error) {
   if (text.isEmpty()) text = error.text().trimmed();
   // libpq puts the severity before PostgreSQL's message ("ERROR:  ...").
   if (text.startsWith(QLatin1String("ERROR:"))) text = text.mid(6).trimmed();
+  // and indents a hint on a line of its own with a tab, which a box shows
+  // as a wide gap.
+  text.replace(QLatin1String("\n\t"), QLatin1String("\n"));
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
   return text.toStdString();
 }
