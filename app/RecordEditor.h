@@ -15,7 +15,7 @@ void FillList(Form& form) {
   items.Clear();
   form.FillListBox->First();
   while (!form.FillListBox->Eof()) {
-    items.Add(form.FillListBox->Fields(2).AsString());
+    items.AddFieldValue(form.FillListBox->Fields(2));
     form.FillListBox->Next();
   }
   form.ListBox1->SetItemIndex(0);

@@ -165,7 +165,7 @@ bool WaitCursorShown() {
   return c && c->shape() == Qt::WaitCursor;
 }
 
-std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows.BytesHeld(); }
+std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows->store.BytesHeld(); }
 
 void RunLater(std::function<void()> f) {
   QTimer::singleShot(0, qApp, std::move(f));

@@ -18,6 +18,7 @@
 #include "Database.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
+#include "internal/ResultCache.h"
 
 using vcl_internal::DataSetImpl;
 
@@ -222,10 +223,6 @@ void TQuery::OpenCursor() {
     } catch (const EDatabaseError& e) {
       if (e.Kind() != TDbErrorKind::ConnectionLost || restored) throw;
     }
-    DataSetImpl& impl = Impl();
-    impl.rows.Clear();
-    impl.columnNames.clear();
-    impl.integerColumns.clear();
     Restore(connection, Lost::ByARead);
     restored = true;
   }
@@ -234,68 +231,59 @@ void TQuery::OpenCursor() {
 void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
   QSqlDatabase db = connection.db;
   DataSetImpl& impl = Impl();
-  {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    Statement::Run(q, *this, connection);
-    if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
-    for (int i = 0; i < columns; ++i) {
-      impl.columnNames.push_back(record.fieldName(i).toStdString());
-      impl.integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
+  // A statement without parameters is read by the engine's own reader when
+  // it takes it (and its rows reused while the data is unchanged).
+  if (params_.empty()) {
+    if (vcl_internal::SharedRows rows = vcl_internal::ReadRows(db, sql_->Text())) {
+      impl.rows = std::move(rows);
+      return;
     }
-    std::vector<QVariant> values(static_cast<std::size_t>(columns));
-    std::vector<QString> texts(static_cast<std::size_t>(columns));
-    std::vector<char> kinds(static_cast<std::size_t>(columns));  // 'n', 'i', 't' (UTF-16), 'b' (bytes)
-    while (q.next()) {
-      std::size_t bound = 0;
-      for (int i = 0; i < columns; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        QVariant& v = values[k];
-        v = q.value(i);
-        if (v.isNull()) {
-          kinds[k] = 'n';
-          bound += 1;
-          continue;
-        }
-        const int type = v.typeId();
-        if (IsIntegerType(type) || (type == QMetaType::ULongLong &&
-                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max()))) {
-          kinds[k] = 'i';
-          bound += 9;
-        } else if (type == QMetaType::QByteArray) {
-          kinds[k] = 'b';
-          bound += 5 + static_cast<std::size_t>(v.toByteArray().size());
-        } else {
-          texts[k] = v.toString();
-          kinds[k] = 't';
-          bound += 5 + 3 * static_cast<std::size_t>(texts[k].size());
-        }
-      }
-      impl.rows.BeginRow(bound);
-      for (int i = 0; i < columns; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        switch (kinds[k]) {
-          case 'n': impl.rows.PutNull(); break;
-          case 'i': impl.rows.PutInteger(values[k].toLongLong()); break;
-          case 'b': {
-            const QByteArray bytes = values[k].toByteArray();
-            impl.rows.PutBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            break;
-          }
-          default:
-            impl.rows.PutUtf16(reinterpret_cast<const char16_t*>(texts[k].utf16()),
-                               static_cast<std::size_t>(texts[k].size()));
-        }
-      }
-      impl.rows.EndRow();
-    }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-      throw vcl_internal::EngineError(q.lastError(), connection);
-    // Done with the statement: it holds no lock once the rows are copied.
-    q.finish();
   }
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  Statement::Run(q, *this, connection);
+  if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
+  const QSqlRecord record = q.record();
+  const int columns = record.count();
+  auto rows = std::make_shared<vcl_internal::RowSet>(columns);
+  for (int i = 0; i < columns; ++i) {
+    rows->columnNames.push_back(record.fieldName(i).toStdString());
+    rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
+  }
+  vcl_internal::RowStore& store = rows->store;
+  std::vector<QVariant> values(static_cast<std::size_t>(columns));
+  std::vector<QByteArray> texts(static_cast<std::size_t>(columns));
+  std::vector<bool> integers(static_cast<std::size_t>(columns));
+  while (q.next()) {
+    std::size_t bound = 0;
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      QVariant& v = values[k];
+      v = q.value(i);
+      const int type = v.typeId();
+      integers[k] = !v.isNull() && (IsIntegerType(type) || (type == QMetaType::ULongLong &&
+                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
+      if (v.isNull() || integers[k]) {
+        bound += vcl_internal::RowStore::IntegerBound();
+        continue;
+      }
+      texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+      bound += vcl_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
+    }
+    store.BeginRow(bound);
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (values[k].isNull()) store.PutNull();
+      else if (integers[k]) store.PutInteger(values[k].toLongLong());
+      else store.PutText(texts[k].constData(), static_cast<std::size_t>(texts[k].size()));
+    }
+    store.EndRow();
+  }
+  if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+    throw vcl_internal::EngineError(q.lastError(), connection);
+  // Done with the statement: it holds no lock once the rows are copied.
+  q.finish();
+  impl.rows = std::move(rows);
 }
 
 void TQuery::ExecSQL() {

@@ -441,6 +441,117 @@ TEST_P(DbTest, AnOpenQueryDoesNotKeepAnotherConnectionFromWriting) {
   EXPECT_EQ(q.RecordCount(), 6);
 }
 
+// The rows of a query as a fresh read gives them: the text differs from
+// every list query of the tests, so no kept read is taken.
+std::vector<std::vector<std::string>> FreshList(TestDatabase& db) {
+  return db.Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by DESCRIPTION, SEQNUM");
+}
+
+std::vector<std::vector<std::string>> AllRows(TQuery& q) {
+  std::vector<std::vector<std::string>> rows;
+  for (q.First(); !q.Eof(); q.Next()) rows.push_back(CurrentRow(q));
+  return rows;
+}
+
+// Two windows' connections share one read while nothing changes; every
+// change, by either of them or by another connection, is seen at the next
+// open of each.
+TEST_P(DbTest, AReusedReadIsNeverStale) {
+  Connection a("TEST"), b("TEST2"), other("TEST3");
+  TQuery& listA = a.Sql(kList);
+  TQuery listB(nullptr);
+  listB.SetDatabaseName("TEST2");
+  listB.SQL().Add(kList);
+  auto reopenBoth = [&] {
+    listA.Close();
+    listA.Open();
+    listB.Close();
+    listB.Open();
+  };
+  struct Change {
+    const char* what;
+    Connection* by;
+    const char* sql;
+  };
+  const std::vector<Change> changes = {
+      {"another connection inserts", &other, "insert into Table1 values (40, 'NEW', 'Axles')"},
+      {"another connection updates in place", &other, "update Table1 set CODE = 'X' where SEQNUM = 40"},
+      {"the first connection updates", &a, "update Table1 set DESCRIPTION = 'Zebras' where SEQNUM = 40"},
+      {"the second connection deletes", &b, "delete from Table1 where SEQNUM = 3"},
+      {"another connection empties the table", &other, "delete from Table1"},
+      {"another connection inserts again", &other, "insert into Table1 values (1, 'A', 'Anvils')"},
+  };
+  reopenBoth();
+  ASSERT_EQ(AllRows(listA), kSampleByDescription);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    // A query of its own on the changing connection, so that the lists stay open.
+    TQuery write(nullptr);
+    write.SetDatabaseName(change.by->database.DatabaseName());
+    write.SQL().Add(change.sql);
+    write.ExecSQL();
+    reopenBoth();
+    const auto fresh = FreshList(*db_);
+    EXPECT_EQ(AllRows(listA), fresh);
+    EXPECT_EQ(AllRows(listB), fresh);
+    // And again with nothing changed: the same rows.
+    reopenBoth();
+    EXPECT_EQ(AllRows(listB), fresh);
+  }
+}
+
+// A change of the table's schema by the reading connection itself is seen
+// too (it changes no row, so no count of changed rows tells it).
+TEST_P(DbTest, AReusedReadFollowsTheConnectionsOwnSchemaChanges) {
+  Connection a("TEST");
+  TQuery list(nullptr);
+  list.SetDatabaseName("TEST");
+  list.SQL().Add(kList);
+  list.Open();
+  ASSERT_EQ(list.FieldCount(), 3);
+  a.Sql("alter table Table1 add column EXTRA int").ExecSQL();
+  list.Close();
+  list.Open();
+  EXPECT_EQ(list.FieldCount(), 4);
+  a.Sql("drop table Table1").ExecSQL();
+  list.Close();
+  EXPECT_THROW(list.Open(), EDatabaseError);
+  EXPECT_FALSE(list.Active());
+}
+
+// The rows the engine's own reader gives are those that Qt SQL gives (a
+// statement with a parameter is read through Qt SQL): texts, integers,
+// missing values, characters beyond ASCII, expressions, and the class of
+// each dynamic field.
+TEST_P(DbTest, TheEnginesOwnReaderReadsWhatQtReads) {
+  Connection c("TEST");
+  c.Sql("insert into Table1 values (-7, NULL, 'Écrous à œillet')").ExecSQL();
+  c.Sql("insert into Table1 values (2147483646, '', '日本語の説明')").ExecSQL();
+  c.Sql("insert into Table1 values (8, 'Q''T', NULL)").ExecSQL();
+  std::vector<std::string> queries = {
+      kList, "select SEQNUM + 1 as NEXTKEY, CODE || '!' as MARKED, DESCRIPTION from Table1 order by SEQNUM"};
+  if (IsSqlite()) queries.push_back("select SEQNUM / 4.0, SEQNUM * 1e20, x'41FF', 1 + 1 from Table1 order by SEQNUM");
+  for (const std::string& sql : queries) {
+    SCOPED_TRACE(sql);
+    TQuery& raw = c.Sql(sql);
+    raw.Open();
+    std::vector<std::string> rawClasses;
+    for (int i = 0; i < raw.FieldCount(); ++i) rawClasses.push_back(raw.Fields(i).ClassName());
+    const auto rawRows = AllRows(raw);
+
+    const std::size_t orderBy = sql.find(" order by");
+    TQuery& qt = c.Sql(sql.substr(0, orderBy) + " where SEQNUM > :Lowest" + sql.substr(orderBy));
+    qt.Prepare();
+    qt.Params(0).SetAsInteger(-1000);
+    qt.Open();
+    std::vector<std::string> qtClasses;
+    for (int i = 0; i < qt.FieldCount(); ++i) qtClasses.push_back(qt.Fields(i).ClassName());
+    EXPECT_EQ(rawRows, AllRows(qt));
+    EXPECT_EQ(rawClasses, qtClasses);
+    EXPECT_EQ(rawRows.size(), 9u);
+  }
+}
+
 TEST_P(DbTest, TheQueryConnectsItsDatabaseWhenNeeded) {
   Connection c("TEST");
   EXPECT_FALSE(c.database.Connected());

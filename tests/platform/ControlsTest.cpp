@@ -141,6 +141,34 @@ TEST_F(ControlsTest, ListBoxAnnouncesAddedRowsInBatches) {
   EXPECT_EQ(Testing::ViewItemText(*list, 0), "first");
 }
 
+// Type-ahead in a list of the list's own texts, in no order: a first
+// letter (and the same letter again) goes to the next item after the
+// selected one, more letters narrow the search from the selected item on,
+// and the search wraps round; each selection is a click.
+TEST_F(ControlsTest, ListBoxTypeAheadInAnUnorderedList) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  for (const char* s : {"pears", "Apples", "plums", "apricots", "Ärmel", "peaches"}) list->Items().Add(s);
+  std::vector<int> clicks;
+  list->OnClick = [&](TObject*) { clicks.push_back(list->ItemIndex()); };
+  ShowActive();
+  const struct {
+    int from;
+    const char* typed;
+    int selected;
+  } cases[] = {
+      {0, "p", 2},  {2, "p", 5},   {5, "p", 0},  {0, "PE", 5},  {0, "pea", 5}, {0, "ap", 1},
+      {1, "a", 3},  {3, "aa", 3},  {0, "Ä", 4},  {0, "ä", 0},   {0, "plz", 2}, {4, "zz", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Testing::ClickItem(*list, c.from);
+    clicks.clear();
+    Testing::TypeText(*list, c.typed);
+    EXPECT_EQ(list->ItemIndex(), c.selected);
+    EXPECT_EQ(clicks.empty() ? c.from : clicks.back(), c.selected) << "the last click is on the selected item";
+  }
+}
+
 TEST_F(ControlsTest, ListBoxOnClickOnlyWhenTheUserSelects) {
   TListBox* list = Add<TListBox>(8, 8, 150, 200);
   for (const char* s : {"a", "b", "c", "d"}) list->Items().Add(s);

@@ -6,14 +6,13 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 
 #include <cstdlib>
 #include <map>
 
+#include "ChangeStamp.h"
 #include "DatabaseImpl.h"
 
 #ifndef VORNIK_PG_SYSCONFDIR
@@ -77,14 +76,6 @@ bool ServiceSetsConnectTimeout(const std::string& service) {
   return false;
 }
 
-PGconn* Handle(const QSqlDatabase& db) {
-  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-  // Qt names the type by the structure behind libpq's PGconn.
-  if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-    return nullptr;
-  return *static_cast<PGconn* const*>(handle.constData());
-}
-
 }  // namespace
 
 std::string PostgreSQLOptions(const TAliasParams& params, const std::string& applicationName) {
@@ -146,7 +137,7 @@ TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpe
 }
 
 bool PostgreSQLConnectionAlive(const QSqlDatabase& db) {
-  PGconn* connection = Handle(db);
+  PGconn* connection = PostgreSQLHandle(db);
   if (!connection) return db.isOpen();
   // The server's farewell (an error message, then the end of the stream)
   // may take two reads to arrive in full.
