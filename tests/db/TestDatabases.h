@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -137,6 +138,17 @@ class TestDatabase {
   // Runs one statement through a connection of its own; raises the
   // database's error.
   void Exec(const std::string& sql) const { Run(alias_, sql); }
+  // The message that the database gives for a statement that it refuses;
+  // a test failure when it takes it.
+  std::string ErrorOf(const std::string& sql) const {
+    try {
+      Exec(sql);
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "the database took: " << sql;
+    return "";
+  }
   // Runs each statement of a script (statements end with ";" at line ends).
   void RunScript(const std::string& script) const {
     for (const std::string& statement : SplitSqlScript(script)) Exec(statement);

@@ -35,16 +35,7 @@ class StatementExec : public ::testing::TestWithParam<Engine> {
     form_->InsertColumns = "SEQNUM";
     form_->InsertValues = ":Data0";
   }
-  // The message that the database gives for a statement.
-  std::string ErrorOf(const std::string& statement) {
-    try {
-      db_->Exec(statement);
-    } catch (const EDatabaseError& e) {
-      return e.Message();
-    }
-    ADD_FAILURE() << "the database took: " << statement;
-    return "";
-  }
+  std::string ErrorOf(const std::string& statement) { return db_->ErrorOf(statement); }
   int Count(const std::string& where) {
     return std::stoi(db_->Rows("select count(*) from Table1 where " + where).at(0).at(0));
   }

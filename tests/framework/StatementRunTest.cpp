@@ -45,16 +45,7 @@ class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::str
                                 std::to_string(key));
     return rows.empty() ? Row{} : rows[0];
   }
-  // The message that the database gives for a statement.
-  std::string ErrorOf(const std::string& statement) {
-    try {
-      db_->Exec(statement);
-    } catch (const EDatabaseError& e) {
-      return e.Message();
-    }
-    ADD_FAILURE() << "the database took: " << statement;
-    return "";
-  }
+  std::string ErrorOf(const std::string& statement) { return db_->ErrorOf(statement); }
   void ExpectKept(const std::string& key, const std::string& code, const std::string& description) {
     EXPECT_EQ(TextOf(*form_, "Edit1"), key);
     EXPECT_EQ(TextOf(*form_, "Edit2"), code);
