@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
@@ -85,6 +86,15 @@ void TypeText(TControl& control, const std::string& text) {
       QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, ch, Qt::NoModifier);
     }
   }
+}
+
+void Paste(TControl& control, const std::string& text) {
+  QWidget* w = WidgetOf(control);
+  if (!w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return;
+  w->setFocus(Qt::MouseFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->end(false);
+  QApplication::clipboard()->setText(QString::fromStdString(text));
+  QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
 }
 
 void PressKey(TForm& form, const std::string& key, bool alt) {

@@ -101,14 +101,40 @@ std::string ParsePlaceholders(const std::string& text, std::vector<std::string>&
   return out;
 }
 
-QSqlDatabase ConnectionOf(const std::string& databaseName, const std::string& queryName) {
+vcl_internal::DatabaseImpl& ConnectionOf(const std::string& databaseName, const std::string& queryName) {
   TDatabase* db = TDatabase::Find(databaseName);
   if (!db)
     throw EDatabaseError(queryName + ": no database component has the database name '" + databaseName + "'");
   // A query may be opened before its database component has reached its
   // loaded step (a later component of the form): it connects it.
   if (!db->Connected()) db->Open();
-  return db->Impl().db;
+  return db->Impl();
+}
+
+// What a lost connection meant for the statement that found it.
+enum class Lost { ByARead, BeforeAChange, DuringAChange };
+
+// Opens a lost connection again, with the alias's settings. A read may
+// then run again. A change is never run twice, so for one this raises
+// what became of it, unless an earlier failure has already said that the
+// server could not be reached and nothing was sent since. When the server
+// cannot be reached, it raises that, naming the alias.
+void Restore(vcl_internal::DatabaseImpl& connection, Lost lost) {
+  const bool told = connection.lossReported;
+  const std::string cause = vcl_internal::Reconnect(connection);
+  connection.lossReported = !cause.empty();
+  const char* outcome = lost == Lost::BeforeAChange   ? "the change was not made"
+                        : lost == Lost::DuringAChange ? "it is not known whether the change was made"
+                                                      : nullptr;
+  if (!cause.empty()) {
+    std::string text = "The database server of alias '" + connection.params.name + "' cannot be reached";
+    if (outcome) text += std::string("; ") + outcome;
+    throw EDatabaseError(text + ". Try again later.\n(" + cause + ")", TDbErrorKind::Unreachable, "");
+  }
+  if (outcome && !(told && lost == Lost::BeforeAChange))
+    throw EDatabaseError(std::string("The connection to the database was lost and has been restored; ") +
+                             outcome + ".",
+                         TDbErrorKind::ConnectionLost, "");
 }
 
 }  // namespace
@@ -160,7 +186,7 @@ bool IsIntegerType(int typeId) {
 // bound by position. A failure raises EDBEngineError with the database's
 // message. (A member class of TQuery, so that it reads the parameters.)
 struct TQuery::Statement {
-  static void Run(QSqlQuery& q, const TQuery& query) {
+  static void Run(QSqlQuery& q, const TQuery& query, const vcl_internal::DatabaseImpl& connection) {
     const std::string text = query.sql_->Text();
     bool ok;
     if (!query.prepared_) {
@@ -178,12 +204,32 @@ struct TQuery::Statement {
         ok = q.exec();
       }
     }
-    if (!ok) throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
+    if (!ok) throw vcl_internal::EngineError(q.lastError(), connection);
   }
 };
 
 void TQuery::OpenCursor() {
-  QSqlDatabase db = ConnectionOf(databaseName_, Name());
+  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  // A read runs again once on a connection opened again after it was lost.
+  bool restored = false;
+  if (!vcl_internal::ConnectionAlive(connection)) {
+    Restore(connection, Lost::ByARead);
+    restored = true;
+  }
+  for (;;) {
+    try {
+      ReadCursor(connection);
+      return;
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost || restored) throw;
+    }
+    Restore(connection, Lost::ByARead);
+    restored = true;
+  }
+}
+
+void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
+  QSqlDatabase db = connection.db;
   DataSetImpl& impl = Impl();
   // A statement without parameters is read by the engine's own reader when
   // it takes it (and its rows reused while the data is unchanged).
@@ -195,7 +241,7 @@ void TQuery::OpenCursor() {
   }
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  Statement::Run(q, *this);
+  Statement::Run(q, *this, connection);
   if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
   const QSqlRecord record = q.record();
   const int columns = record.count();
@@ -234,20 +280,31 @@ void TQuery::OpenCursor() {
     store.EndRow();
   }
   if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-    throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
+    throw vcl_internal::EngineError(q.lastError(), connection);
   // Done with the statement: it holds no lock once the rows are copied.
   q.finish();
   impl.rows = std::move(rows);
 }
 
 void TQuery::ExecSQL() {
-  QSqlDatabase db = ConnectionOf(databaseName_, Name());
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
+  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   rowsAffected_ = -1;
-  Statement::Run(q, *this);
-  rowsAffected_ = q.numRowsAffected();
-  q.finish();
+  // Found before anything was sent: the statement has not run.
+  if (!vcl_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
+  {
+    QSqlQuery q(connection.db);
+    q.setForwardOnly(true);
+    try {
+      Statement::Run(q, *this, connection);
+      rowsAffected_ = q.numRowsAffected();
+      q.finish();
+      return;
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
+    }
+  }
+  // Lost while the statement ran: whether the server ran it is not known.
+  Restore(connection, Lost::DuringAChange);
 }
 
 // "Active" waits for the loaded step, which runs in component order; a

@@ -58,6 +58,18 @@ TEST_F(ControlsTest, EditHoldsAtMost255CharactersTypedOrSet) {
   EXPECT_EQ(edit->Text().substr(250), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
 }
 
+// Neither database engine can store a NUL character: the box refuses it,
+// typed or pasted, and keeps the rest.
+TEST_F(ControlsTest, EditRefusesNulCharacters) {
+  TEdit* edit = Add<TEdit>(8, 8, 200, 24);
+  ShowActive();
+  const std::string withNul("a\0b\0\0c", 6);
+  Testing::TypeText(*edit, withNul);
+  EXPECT_EQ(edit->Text(), "abc");
+  Testing::Paste(*edit, withNul);
+  EXPECT_EQ(edit->Text(), "abcabc");
+}
+
 TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
   TMemo* memo = Add<TMemo>(8, 8, 200, 100);
   ASSERT_EQ(memo->Lines().Count(), 1);

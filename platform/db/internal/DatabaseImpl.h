@@ -8,15 +8,35 @@
 
 #include <string>
 
+#include "../../Exceptions.h"
+#include "../Alias.h"
+
 namespace vcl_internal {
 
 struct DatabaseImpl {
   QString connectionName;  // unique per TDatabase, empty while closed
   QSqlDatabase db;
   std::string driver;      // "sqlite" or "postgresql" while connected
+  TAliasParams params;     // what the alias gave when the connection opened
+  // The connection was lost and could not be opened again, which a failure
+  // has said: the next statement may simply try again.
+  bool lossReported = false;
 };
 
 // The database's own text of an error, or Qt's when the database gave none.
 std::string DbErrorText(const QSqlError& error);
+
+// The error that a failed statement on the connection raises: the
+// database's text (for a busy database, said plainly), its code, and the
+// kind of failure that the code means.
+EDBEngineError EngineError(const QSqlError& error, const DatabaseImpl& connection);
+
+// False when the connection is known to be gone: closed by the driver after
+// a failure, or, on PostgreSQL, closed by the server while it was idle.
+bool ConnectionAlive(const DatabaseImpl& connection);
+
+// Opens the connection again with the alias's settings that it was opened
+// with. Returns why it could not, or "" when it is open again.
+std::string Reconnect(DatabaseImpl& connection);
 
 }  // namespace vcl_internal
