@@ -104,7 +104,7 @@ void MakeSqliteDatabase(const std::string& file, int rows) {
   std::filesystem::remove(file);
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) SqliteExec(db, statement);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "sqlite")) SqliteExec(db, statement);
   SqliteExec(db, "BEGIN");
   SqliteExec(db, "DELETE FROM Table1");
   sqlite3_stmt* insert = nullptr;
@@ -212,7 +212,7 @@ void MakePgDatabase(const std::string& name, int rows) {
   PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
   PQfinish(admin);
   PGconn* c = PgConnect(name);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) PgExec(c, statement);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
   PgExec(c, "DELETE FROM Table1");
   PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
   if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
