@@ -61,6 +61,7 @@ struct EditImpl : vcl_internal::ControlImpl {
     height = 26;
   }
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget.data()); }
+  QString programText;  // what SetText last set
   void ApplyCtl3D(bool on) override {
     // A line edit has no frame shape of its own; the flat look is a plain
     // border drawn by a style sheet.
@@ -75,7 +76,13 @@ TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditImpl>()) 
 std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); }
 
 void TEdit::SetText(const std::string& text) {
-  WidgetOf<QLineEdit>(*this)->setText(Q(CutToChars(text, 255)));
+  QLineEdit* edit = WidgetOf<QLineEdit>(*this);
+  edit->setText(Q(CutToChars(text, 255)));
+  static_cast<EditImpl&>(Impl()).programText = edit->text();
+}
+
+bool TEdit::Modified() const {
+  return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
 }
 
 void RegisterEditClass() {

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
@@ -113,6 +114,18 @@ void ProcessEvents() {
     QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
   }
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // so that the wait for events ends in time to look again
+  wake.start(10);
+  while (!done()) {
+    if (clock.elapsed() >= timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }
 
 bool IsShownWithCaption(TForm& form, const std::string& caption) {

@@ -32,6 +32,9 @@ void Paste(TControl& control, const std::string& text);
 void PressKey(TForm& form, const std::string& key, bool alt = false);
 // Lets the toolkit handle pending events (paints, deferred updates).
 void ProcessEvents();
+// Lets the toolkit handle events, timers included, until `done` holds or
+// `timeoutMs` have passed; true when it holds.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // True when the form's window is shown on the screen with that caption.
 bool IsShownWithCaption(TForm& form, const std::string& caption);
 
