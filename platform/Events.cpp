@@ -30,8 +30,18 @@ bool RunReportingExceptions(const std::function<void()>& block,
   return true;
 }
 
+namespace {
+int running = 0;
+}  // namespace
+
+int vcl_internal::HandlersRunning() { return running; }
+
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
   if (!handler) return;
+  struct Running {
+    Running() { ++running; }
+    ~Running() { --running; }
+  } counted;
   if (!Application) {
     handler(sender);
     return;

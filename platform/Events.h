@@ -21,3 +21,9 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
 // the application object's error box (without one, to the error stream).
 bool RunReportingExceptions(const std::function<void()>& block,
                             const std::function<void(const std::exception&)>& report = {});
+
+namespace vcl_internal {
+// How many event handlers run now (CallEventHandler), the outer ones
+// waiting in a nested event loop.
+int HandlersRunning();
+}  // namespace vcl_internal
