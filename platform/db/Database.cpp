@@ -85,6 +85,7 @@ void TDatabase::SetConnected(bool connected) {
     impl_->db = QSqlDatabase();
     impl_->connectionName.clear();
     impl_->driver.clear();
+    impl_->schemas.clear();
     QSqlDatabase::removeDatabase(name);
     return;
   }

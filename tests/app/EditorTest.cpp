@@ -166,15 +166,18 @@ TEST_P(EditorTest, EmptyTableGivesAnEmptyListAndTheFirstKeyIsOne) {
   EXPECT_EQ(e.Items(), (std::vector<std::string>{"First row"}));
 }
 
-// The database refuses a code of 21 characters (the edit box takes 255).
+// CODE holds 20 characters: its box takes no 21st.
 const std::string kCodeTooLong = "ABCDEFGHIJKLMNOPQRSTU";
 
 TEST_P(EditorTest, RejectedAddKeepsTheTypedRowUntilItIsCorrected) {
+  RefuseCode("REFUSED");
   Editor e = Start();
   Front(e);
   Testing::Click(*e.NewCancel);
   Testing::TypeText(*e.Edit2, kCodeTooLong);
-  Testing::TypeText(*e.Edit3, "Too long a code");
+  EXPECT_EQ(e.Edit2->Text(), kCodeTooLong.substr(0, 20));
+  Retype(*e.form, *e.Edit2, "REFUSED");
+  Testing::TypeText(*e.Edit3, "A refused code");
   const std::vector<std::string> typed = e.Shown();
   const std::vector<std::string> listed = e.Items();
   Testing::Click(*e.AddUpdate);
@@ -191,16 +194,17 @@ TEST_P(EditorTest, RejectedAddKeepsTheTypedRowUntilItIsCorrected) {
   Testing::Click(*e.AddUpdate);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 where SEQNUM = 7"),
-            (Rows{{"7", "SHORT", "Too long a code"}}));
+            (Rows{{"7", "SHORT", "A refused code"}}));
   EXPECT_EQ(e.Shown(), (std::vector<std::string>{"", "", ""}));
   ExpectNewRecordMode(e);
 }
 
 TEST_P(EditorTest, RejectedUpdateKeepsTheTypedRowAndTheSelection) {
+  RefuseCode("REFUSED");
   Editor e = Start();
   Front(e);
   Testing::ClickItem(*e.ListBox1, 3);  // Nuts, key 4
-  Retype(*e.form, *e.Edit2, kCodeTooLong);
+  Retype(*e.form, *e.Edit2, "REFUSED");
   const std::vector<std::string> typed = e.Shown();
   Testing::Click(*e.AddUpdate);
 

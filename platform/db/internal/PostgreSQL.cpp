@@ -18,6 +18,9 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   if (options.find("connect_timeout") == std::string::npos)
     options += (options.empty() ? "" : ";") + std::string("connect_timeout=10");
   db.setConnectOptions(QString::fromStdString(options));
+  // NUMERIC values come as their exact text: as a double, a NUMERIC(20,2)
+  // would lose digits, which an update of the row then writes back.
+  db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
   if (!db.open()) return cannot + DbErrorText(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is
