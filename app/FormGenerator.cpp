@@ -97,17 +97,14 @@ std::string Printable(std::string name) {
 
 // What the design's comment says of a column.
 std::string Describe(const TColumnSchema& c, bool generatedKey) {
-  std::string d = ColumnKindName(c.Kind);
-  if (c.Kind == TColumnKind::Text) {
-    if (c.Width > kBoxChars)
-      d += " of at most " + std::to_string(c.Width) + " characters; its box carries " +
-           std::to_string(kBoxChars) + " (capped)";
-    else if (c.Width > 0)
-      d += " of at most " + std::to_string(c.Width) + " characters";
-    else
-      d += " without a width; its box carries " + std::to_string(kBoxChars) + " characters";
-  }
-  if (!c.TypeName.empty()) d += " (" + c.TypeName + ")";
+  const std::string kind = ColumnKindName(c.Kind);
+  std::string d = c.TypeName.empty() ? kind : c.TypeName;
+  if (CompareText(d, kind) != 0) d += " (" + kind + ")";
+  if (c.Kind == TColumnKind::Text && c.Width > kBoxChars)
+    d += "; its box carries " + std::to_string(kBoxChars) + " of its " + std::to_string(c.Width) +
+         " characters (capped)";
+  else if (c.Kind == TColumnKind::Text && c.Width <= 0)
+    d += "; no width, its box carries " + std::to_string(kBoxChars) + " characters";
   if (c.Key) d += ", primary key";
   if (c.NotNull) d += ", NOT NULL";
   if (generatedKey) d += "; a new row gets its maximum plus one";

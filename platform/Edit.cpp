@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <algorithm>
 
 #include "DesignRegistry.h"
 #include "ShortString.h"
@@ -14,20 +15,25 @@ using vcl_internal::WidgetOf;
 
 namespace {
 
-// The edit box holds at most 255 characters (or its MaxLength). QLineEdit's own limit counts
+// The edit box holds at most 255 characters. QLineEdit's own limit counts
 // UTF-16 units and may cut a character outside the Basic Multilingual Plane
 // in half, so the widget's limit is wide and this validator keeps the count
 // of characters: what would go beyond 255 is dropped from the text just
-// inserted (before the cursor), whole characters only.
+// inserted (before the cursor), whole characters only. Typing also stops at
+// the box's MaxLength (`limit`); a text that the program set longer than
+// that may stay as long, but typing does not lengthen it.
 class CharLimitValidator : public QValidator {
  public:
   using QValidator::QValidator;
   int limit = 255;
   State validate(QString& input, int& pos) const override {
-    int count = 0;
-    for (QChar c : input)
-      if (!c.isLowSurrogate()) ++count;
-    int excess = count - limit;
+    auto countOf = [](const QString& s) {
+      int n = 0;
+      for (QChar c : s)
+        if (!c.isLowSurrogate()) ++n;
+      return n;
+    };
+    int excess = countOf(input) - std::max(limit, std::min(accepted_, 255));
     while (excess > 0 && pos > 0) {
       int start = pos - 1;
       if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
@@ -42,8 +48,12 @@ class CharLimitValidator : public QValidator {
       --excess;
     }
     if (pos > input.size()) pos = input.size();
+    accepted_ = countOf(input);
     return Acceptable;
   }
+
+ private:
+  mutable int accepted_ = 0;  // the characters of the text last accepted
 };
 
 struct EditImpl : vcl_internal::ControlImpl {

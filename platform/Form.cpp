@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeySequence>
@@ -32,6 +33,13 @@ class FormWidget : public QWidget {
     // The close box does what Close does; the widget itself stays.
     e->ignore();
     if (form_) form_->Close();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    // The window manager is told the smallest size; one that does not
+    // keep to it is overruled.
+    const QSize smallest = minimumSize();
+    if (width() < smallest.width() || height() < smallest.height()) resize(size().expandedTo(smallest));
   }
 
  private:

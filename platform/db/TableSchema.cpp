@@ -159,9 +159,9 @@ TColumnKind KindOfMetaType(int id) {
   throw EDatabaseError("Database alias '" + alias + "': " + what);
 }
 
-// SQLite: the name as the catalogue keeps it, the declared types and
-// which columns have a default (PRAGMA table_info; Qt's record gives an
-// empty text for both a missing default and an empty one).
+// SQLite: the name as the catalogue keeps it, the declared types, which
+// columns have a default (PRAGMA table_info; Qt's record gives an empty
+// text for both a missing default and an empty one) and the row id.
 void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   QSqlQuery q(db);
   q.prepare(QStringLiteral(
@@ -179,19 +179,25 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
       const QString declared = q.value(2).toString();
       c.TypeName = S(declared);
       c.Kind = SqliteKind(declared);
+      // Only the one key column declared INTEGER is the row id, which
+      // SQLite numbers itself; Qt's record marks every INTEGER key column.
+      c.Generated = c.Key && schema.PrimaryKey.size() == 1 &&
+                    declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
       if (c.Kind == TColumnKind::Text) c.Width = DeclaredWidth(declared);
       c.HasDefault = !q.value(4).isNull();
     }
   }
 }
 
-// PostgreSQL: the type's own name, and identities and computed columns,
-// which Qt's record does not tell apart from other columns (it gives a
-// computed column's expression as its default).
+// PostgreSQL: the type's own name, identities and computed columns, which
+// Qt's record does not tell apart from other columns (it gives a computed
+// column's expression as its default), and defaults (it gives an empty
+// text for a default of '').
 void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   QSqlQuery q(db);
   q.prepare(QStringLiteral(
-      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated "
+      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated, "
+      "a.atthasdef "
       "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
       "AND NOT a.attisdropped"));
   q.addBindValue(Escaped(db, schema.Name, QSqlDriver::TableName));
@@ -205,7 +211,7 @@ void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::strin
       const bool computed = !q.value(3).toString().isEmpty();
       if (!identity.isEmpty()) c.Generated = true;
       if (computed || identity == QLatin1String("a")) c.ReadOnly = true;
-      if (computed) c.HasDefault = false;
+      c.HasDefault = q.value(4).toBool() && !computed;
     }
   }
 }
@@ -236,9 +242,6 @@ TTableSchema ReadSchema(DatabaseImpl& impl, const std::string& table, const std:
     if (c.Kind == TColumnKind::Text && f.length() > 0) c.Width = static_cast<int>(f.length());
     schema.Columns.push_back(std::move(c));
   }
-  if (pg) CompletePostgreSQL(db, schema, alias);
-  else CompleteSqlite(db, schema, alias);
-
   const QSqlIndex key = db.primaryIndex(qtName);
   for (int k = 0; k < key.count(); ++k) {
     const std::string name = S(key.fieldName(k));
@@ -248,6 +251,8 @@ TTableSchema ReadSchema(DatabaseImpl& impl, const std::string& table, const std:
       schema.PrimaryKey.push_back(static_cast<int>(i));
     }
   }
+  if (pg) CompletePostgreSQL(db, schema, alias);
+  else CompleteSqlite(db, schema, alias);
   return schema;
 }
 

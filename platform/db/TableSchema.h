@@ -50,7 +50,7 @@ struct TTableSchema {
   std::string Name;  // as the database stores it
   TNameRule Rule = TNameRule::IgnoreCase;
   std::vector<TColumnSchema> Columns;  // in table order
-  std::vector<int> PrimaryKey;         // indices into Columns, in key order; empty without one
+  std::vector<int> PrimaryKey;         // indices into Columns, in table order; empty without one
 
   // The column that a name written as SQL writes it names, or nullptr.
   const TColumnSchema* FindColumn(const std::string& written) const;
