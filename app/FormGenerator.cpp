@@ -58,7 +58,7 @@ int BoxWidth(const TColumnSchema& c) {
     case TColumnKind::Integer:
     case TColumnKind::Decimal: return 121;
     case TColumnKind::Boolean: return 80;
-    case TColumnKind::DateTime: return 200;
+    case TColumnKind::DateTime: return 250;
     default:
       if (c.Width > 0) return std::clamp(c.Width * 6 + 20, 121, 330);
       return 330;
