@@ -41,12 +41,10 @@ class TTableEditor : public TDynSQLClass {
   TButton* AddUpdate = nullptr;
   TButton* Delete = nullptr;  // none in a design without one
 
-  void FormCreate(TObject* Sender);
-  void DeleteClick(TObject* Sender);
+  // The handlers that the editors' shared steps (RecordEditor.h) call;
+  // the others are the form's own.
   void NewCancelClick(TObject* Sender);
-  void AddUpdateClick(TObject* Sender);
   void ListBox1Click(TObject* Sender);
-  void FillListBoxAfterOpen(TObject* Sender);
 
   // An UPDATE is refused while a box shows a value cut to the 255
   // characters that it carries: it would write the cut value back.
@@ -61,6 +59,11 @@ class TTableEditor : public TDynSQLClass {
   void Loaded() override;
 
  private:
+  void FormCreate(TObject* Sender);
+  void FillListBoxAfterOpen(TObject* Sender);
+  void AddUpdateClick(TObject* Sender);
+  void DeleteClick(TObject* Sender);
+
   struct ColumnBox {
     TControl* box;
     std::string field;  // the list query's field of the column
