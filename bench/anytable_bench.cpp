@@ -6,6 +6,8 @@
 // descriptors against the table's schema on a fresh connection, for the
 // generated editor and for the sample control-text window. Each case runs
 // in a child process of its own (this program with "--case <name>").
+// With VORNIK_TEST_PG (scripts/pg-test-server.sh sets it) the check is
+// measured on PostgreSQL too.
 //
 // Output, one line per figure ("name: value unit") and one per goal
 // ("goal name: measured, target, met|missed").
@@ -175,6 +177,41 @@ int RunFloorCase(int argc, char** argv, const std::string& file, const std::stri
   return 0;
 }
 
+// PostgreSQL, when VORNIK_TEST_PG names a server ("host=... port=...
+// user=... dbname=..."): the check of a generated editor's descriptors on
+// a fresh connection, on a table of the same six kinds.
+const char* const kPgTable = "vornik_anytable_bench";
+
+std::string PgAliasSection(const std::string& server) {
+  std::string section = "[PG_BENCH]\ndriver = postgresql\n";
+  std::string database = "postgres";
+  std::size_t at = 0;
+  while (at < server.size()) {
+    const std::size_t end = std::min(server.find(' ', at), server.size());
+    const std::string word = server.substr(at, end - at);
+    const std::size_t eq = word.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+      if (key == "dbname") database = value;
+      else if (key == "host" || key == "port" || key == "user") section += key + " = \"" + value + "\"\n";
+    }
+    at = end + 1;
+  }
+  return section + "database = " + database + "\n";
+}
+
+int RunPgCheckCase(int argc, char** argv, const std::string& designFile) {
+  TApplication app(argc, argv);
+  Testing::DialogRecorder boxes;
+  VornikpCreateEditor(designFile);
+  TTableEditor& e = *TableEditor;
+  std::printf("check_ms=%.3f\nboxes=%zu\n", CheckMs(e, *dynamic_cast<TDatabase*>(e.FindComponent("Database1"))),
+              boxes.boxes.size());
+  delete TableEditor;
+  TableEditor = nullptr;
+  return 0;
+}
+
 std::string ListQueryOf(const std::string& design) {
   const std::string key = "SQL = \"select ";
   const std::size_t at = design.find(key);
@@ -192,6 +229,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (std::strcmp(argv[2], "editor") == 0 && design) return RunEditorCase(argc, argv, design);
     if (std::strcmp(argv[2], "sample") == 0) return RunSampleCheckCase(argc, argv);
+    if (const char* pgDesign = std::getenv("VORNIK_BENCH_PG_DESIGN"); std::strcmp(argv[2], "pg") == 0 && pgDesign)
+      return RunPgCheckCase(argc, argv, pgDesign);
     if (std::strcmp(argv[2], "floor") == 0 && dbFile && design) {
       std::ifstream in(design);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -207,10 +246,15 @@ int main(int argc, char** argv) {
   const std::string aliases = root + "/aliases.ini";
   const std::string designFile = root + "/parts.form";
   std::ofstream(file).flush();
-  std::ofstream(aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
+  const char* pgServer = std::getenv("VORNIK_TEST_PG");
+  const bool pg = pgServer && *pgServer;
+  const std::string pgDesignFile = root + "/pg.form";
+  std::ofstream(aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n"
+                         << (pg ? PgAliasSection(pgServer) : "");
   setenv("VORNIK_ALIASES", aliases.c_str(), 1);
   setenv("VORNIK_BENCH_DB", file.c_str(), 1);
   setenv("VORNIK_BENCH_DESIGN", designFile.c_str(), 1);
+  if (pg) setenv("VORNIK_BENCH_PG_DESIGN", pgDesignFile.c_str(), 1);
 
   std::string error;
   {
@@ -222,6 +266,12 @@ int main(int argc, char** argv) {
         [&] {
           MakeTables();
           std::ofstream(designFile) << GenerateEditorDesign("TEST_DB", kTable).text;
+          if (!pg) return;
+          Exec("PG_BENCH", std::string("DROP TABLE IF EXISTS ") + kPgTable);
+          Exec("PG_BENCH", std::string("CREATE TABLE ") + kPgTable +
+                               " (id INT NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, qty INT, "
+                               "price NUMERIC(8,2), due DATE, note VARCHAR(60))");
+          std::ofstream(pgDesignFile) << GenerateEditorDesign("PG_BENCH", kPgTable).text;
         },
         [&](const std::exception& e) { error = e.what(); });
     if (made) std::printf("making %s of %d rows and its design: %.0f ms\n", kTable, kRows, MsSince(t));
@@ -234,6 +284,12 @@ int main(int argc, char** argv) {
   auto floor = bench::RunChild("floor");
   auto editor = bench::RunChild("editor");
   auto sample = bench::RunChild("sample");
+  std::map<std::string, double> pgCheck;
+  if (pg) {
+    pgCheck = bench::RunChild("pg");
+    RunReportingExceptions([] { Exec("PG_BENCH", std::string("DROP TABLE IF EXISTS ") + kPgTable); },
+                           [](const std::exception& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  }
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   if (floor.empty() || editor.empty() || sample.empty() || floor["rows"] != kRows) {
@@ -254,6 +310,10 @@ int main(int argc, char** argv) {
   std::printf("sample control-text window, descriptor check on a fresh connection: %.3f ms\n",
               sample["check_ms"]);
 
+  if (!pgCheck.empty())
+    std::printf("generated editor on PostgreSQL, descriptor check on a fresh connection: %.3f ms\n",
+                pgCheck["check_ms"]);
+
   bench::Goal("generated editor opening rebuild within 1.5x the floor", editor["open_ms"] / walk, "x", 1.5,
               editor["open_ms"] <= 1.5 * walk);
   bench::Goal("generated editor add rebuild within 1.5x the floor", editor["add_ms"] / walk, "x", 1.5,
@@ -264,5 +324,8 @@ int main(int argc, char** argv) {
               editor["check_ms"] < 50.0);
   bench::Goal("schema check of the sample window under 50 ms", sample["check_ms"], " ms", 50.0,
               sample["check_ms"] < 50.0);
+  if (!pgCheck.empty())
+    bench::Goal("schema check of the generated editor on PostgreSQL under 50 ms", pgCheck["check_ms"], " ms",
+                50.0, pgCheck["check_ms"] < 50.0);
   return 0;
 }
