@@ -42,8 +42,6 @@ class TDatabase : public TComponent {
   // Read once per table while the connection lasts. Raises EDatabaseError
   // naming the alias when the table does not exist.
   TTableSchema TableSchema(const std::string& table);
-  // How the connection's database matches names.
-  TNameRule NameRule();
   // How SQL writes the stored name `name` so that it names exactly that:
   // bare where a bare name does (a plain name that is no keyword, and on
   // PostgreSQL has no capitals), else quoted by the driver.

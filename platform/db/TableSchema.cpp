@@ -291,11 +291,6 @@ TTableSchema TDatabase::TableSchema(const std::string& table) {
   return schema;
 }
 
-TNameRule TDatabase::NameRule() {
-  if (!Connected()) Open();
-  return IsPostgreSQL(*impl_) ? TNameRule::FoldToLower : TNameRule::IgnoreCase;
-}
-
 std::string TDatabase::WriteIdentifier(const std::string& name) {
   if (!Connected()) Open();
   const bool pg = IsPostgreSQL(*impl_);
