@@ -16,17 +16,26 @@ void FillList(Form& form) {
   items.Clear();
   form.FillListBox->First();
   while (!form.FillListBox->Eof()) {
-    items.Add(form.FillListBox->Fields(2).AsString());
+    items.AddFieldValue(form.FillListBox->Fields(2));
     form.FillListBox->Next();
   }
   form.ListBox1->SetItemIndex(0);
   form.ListBox1Click(&form);
 }
 
+template <class Form>
+void ReopenList(Form& form);
+
 // The end of ListBox1Click: item n of the list stands for row n of the list
-// query (a negative position stays on the first row).
+// query (a negative position stays on the first row). A list whose query
+// failed to open again has no rows behind its items: the query is opened
+// again, which lists the rows afresh and shows the first, or says why not.
 template <class Form>
 void ShowRow(Form& form, int position) {
+  if (!form.FillListBox->Active()) {
+    ReopenList(form);
+    return;
+  }
   form.FillListBox->First();
   form.FillListBox->MoveBy(position);
   form.Edit1->SetText(form.FillListBox->Fields(0).AsString());

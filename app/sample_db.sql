@@ -11,6 +11,11 @@ CREATE TABLE Table1 (
   CODE VARCHAR(20) CHECK (length(CODE) <= 20),
   DESCRIPTION VARCHAR(50) CHECK (length(DESCRIPTION) <= 50)
 );
+-- The lists read every row ordered by DESCRIPTION. An index that holds all
+-- three columns gives them in that order without a sort and without a
+-- look-up into the table per row (an index on DESCRIPTION alone would be
+-- slower than no index at all).
+CREATE INDEX Table1ByDescription ON Table1 (DESCRIPTION, SEQNUM, CODE);
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');

@@ -1,6 +1,7 @@
 // The list query on 1,000,000 rows: TQuery against a plain forward-only Qt
 // query (the floor), the move to the last row, and the memory that the open
-// query holds. SQLite in a temporary folder; nothing of the user's is read
+// query holds, beside the memory of Qt's own result cache (a scrollable
+// QSqlQuery), which the row store stands in for. SQLite in a temporary folder; nothing of the user's is read
 // or written.
 //
 // Output: "name: value unit" lines, then "goal name: measured, target,
@@ -142,6 +143,28 @@ double ComponentWalk(ListQuery& l, std::size_t& checksum, double& openMs) {
   return ms;
 }
 
+// Qt's own way of keeping a result: a scrollable QSqlQuery, moved to its
+// last row, holds every row in its cache of QVariants. The growth of the
+// resident set while it is open, and the time to fill it.
+double QtCachedResultMb(const std::string& file, double& ms) {
+  double mb = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-cache"));
+    db.setDatabaseName(QString::fromStdString(file));
+    if (!db.open()) Die("cannot open " + file);
+    const double before = bench::StatusKb("VmRSS:") / 1024.0;
+    const auto start = Clock::now();
+    QSqlQuery q(db);
+    Exec(q, QString::fromLatin1(kList));
+    if (!q.last() || q.at() != kRows - 1) Die("the cached query did not reach its last row");
+    ms = MsSince(start);
+    mb = bench::StatusKb("VmRSS:") / 1024.0 - before;
+    q.finish();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("bench-cache"));
+  return mb;
+}
+
 bool HasDescriptionIndex(const std::string& file) {
   bool found = false;
   {
@@ -151,7 +174,7 @@ bool HasDescriptionIndex(const std::string& file) {
     QSqlQuery q(db);
     Exec(q, QStringLiteral("select sql from sqlite_master where type = 'index' and tbl_name = 'Table1'"));
     while (q.next())
-      if (q.value(0).toString().contains(QStringLiteral("DESCRIPTION"), Qt::CaseInsensitive)) found = true;
+      if (q.value(0).toString().contains(QStringLiteral("Table1ByDescription"), Qt::CaseInsensitive)) found = true;
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("bench-idx"));
@@ -164,8 +187,8 @@ void SetIndex(const std::string& file, bool on) {
     db.setDatabaseName(QString::fromStdString(file));
     db.open();
     QSqlQuery q(db);
-    Exec(q, on ? QStringLiteral("create index if not exists BenchDescription on Table1 (DESCRIPTION)")
-               : QStringLiteral("drop index if exists BenchDescription"));
+    Exec(q, on ? QStringLiteral("create index if not exists Table1ByDescription on Table1 (DESCRIPTION, SEQNUM, CODE)")
+               : QStringLiteral("drop index if exists Table1ByDescription"));
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("bench-idx2"));
@@ -194,7 +217,7 @@ int main(int argc, char** argv) {
   std::printf("rows: %d rows\n", kRows);
   std::printf("fill (one transaction): %.0f ms\n", MsSince(fillStart));
   const bool schemaIndex = HasDescriptionIndex(file);
-  std::printf("schema has an index on DESCRIPTION: %s\n", schemaIndex ? "yes" : "no");
+  std::printf("schema has the covering index on DESCRIPTION: %s\n", schemaIndex ? "yes" : "no");
 
   double memoryRss = 0, memoryStore = 0;
   std::vector<double> walks, opens, moves;
@@ -227,6 +250,9 @@ int main(int argc, char** argv) {
     if (!l.query.Eof() && l.query.RecNo() != kRows - 1) Die("not on the last row");
   }
 
+  double qtCacheMs = 0;
+  const double qtCacheMb = QtCachedResultMb(file, qtCacheMs);
+
   std::vector<double> floors;
   std::size_t floorSum = 0;
   for (int run = 0; run < kRuns; ++run) floors.push_back(FloorWalk(file, floorSum));
@@ -249,8 +275,11 @@ int main(int argc, char** argv) {
   std::printf("First + MoveBy(999999): %.6f ms\n", move);
   std::printf("open query memory, growth of the resident set: %.1f MB\n", memoryRss);
   std::printf("open query memory, bytes of its row store: %.1f MB\n", memoryStore);
-  std::printf("floor without an index on DESCRIPTION: %.1f ms\n", withoutIndex);
-  std::printf("floor with an index on DESCRIPTION: %.1f ms\n", withIndex);
+  std::printf("Qt's own result cache (scrollable QSqlQuery to its last row), growth of the resident set: %.1f MB\n",
+              qtCacheMb);
+  std::printf("Qt's own result cache, time to fill: %.1f ms\n", qtCacheMs);
+  std::printf("floor without the covering index: %.1f ms\n", withoutIndex);
+  std::printf("floor with the covering index: %.1f ms\n", withIndex);
   std::printf("checksums (text length read): TQuery %zu, floor %zu\n", componentSum, floorSum);
 
   char target[64];

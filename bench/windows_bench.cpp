@@ -1,10 +1,31 @@
-// The two editor windows on a Table1 of a million rows (SQLite, offscreen):
-// start-up until both windows show their first row, an Add until the list
-// is rebuilt and shown, a click on the last item until its row is in the
-// edit boxes, and peak memory; beside them the floor, a plain forward-only
-// Qt walk of the list query. Each case runs in a child process of its own
-// (this program with "--case <name>"), so that the peak memory of one does
-// not mix with the other's.
+// The two editor windows on a large Table1 (offscreen), on SQLite and, when
+// the throwaway server runs (VORNIK_TEST_PG), on PostgreSQL: start-up until
+// both windows show their first row, an Add in each window until its list
+// is rebuilt and shown, a click on the last item, type-ahead key presses,
+// and peak memory. Beside them, in the same run and on the same data, the
+// floors that are the engine's own:
+//   - the raw C scan of the list query through SQLite's C API (every row
+//     stepped, the three columns read, the descriptions kept), with the
+//     sample schema's covering index on (DESCRIPTION, SEQNUM, CODE) and
+//     without it (dropped and made again on the same file);
+//   - the raw libpq read of the query in single-row mode;
+//   - as a second line, Qt SQL's forward-only walk of the query.
+// Every goal is a ratio to the raw floor with the covering index (SQLite)
+// or to raw libpq (PostgreSQL).
+//
+//   windows_bench [--rows N[,N...]] [--all]
+// --rows takes one or more table sizes (default 1000000); --all runs
+// 10000, 100000, 1000000 and 3000000. Each figure is printed per size.
+//
+// Each case runs in a child process of its own (this program with
+// "--case <name>"), so that one case's peak memory is its own; the cases
+// of a size are interleaved (floor, windows, floor, windows, ...) and each
+// time is the median of the rounds (3 rounds, 1 at 3,000,000 rows).
+//
+// Cost per row, for the growth goal, is the marginal cost over an empty
+// table: (figure at N rows - figure at 0 rows) / N, so that the fixed cost
+// of making the windows does not swamp the small sizes. The goal compares
+// the smallest and the largest size run.
 //
 // Output, one line per figure ("name: value unit") and one per goal
 // ("goal name: measured, target, met|missed").
@@ -12,18 +33,19 @@
 #include <QEvent>
 #include <QListView>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -37,45 +59,209 @@
 #include "bench/BenchSupport.h"
 #include "platform/Testing.h"
 #include "platform/Vcl.h"
+#include "platform/db/Alias.h"
 
 namespace {
 
-constexpr int kRows = 1000000;
 const char* const kListQuery = "select * from Table1 order by Description";
+const char* const kCoveringIndex = "CREATE INDEX Table1ByDescription ON Table1 (DESCRIPTION, SEQNUM, CODE)";
 
 using bench::Clock;
+using bench::Die;
 using bench::Goal;
+using bench::Median;
 using bench::MsSince;
 using bench::RunChild;
 using bench::StatusKb;
 
-// Fills the SQLite file with the sample schema and a million rows of
-// random codes and descriptions, the same rows on every run.
-bool MakeDatabase(const std::string& file) {
-  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench-setup");
-  db.setDatabaseName(QString::fromStdString(file));
-  if (!db.open()) return false;
-  QSqlQuery q(db);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript))
-    if (!q.exec(QString::fromStdString(statement))) return false;
-  q.exec("DELETE FROM Table1");
-  db.transaction();
-  q.prepare("INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (?, ?, ?)");
-  std::mt19937 rng(20261222);
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
-  auto text = [&](int minLength, int maxLength) {
-    std::string s(static_cast<std::size_t>(minLength + static_cast<int>(rng() % (maxLength - minLength + 1))), ' ');
-    for (char& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
-    return QString::fromStdString(s);
-  };
-  for (int i = 1; i <= kRows; ++i) {
-    q.bindValue(0, i);
-    q.bindValue(1, text(4, 20));
-    q.bindValue(2, text(10, 50));
-    if (!q.exec()) return false;
+int Rows() { return std::atoi(std::getenv("VORNIK_BENCH_ROWS")); }
+
+// The rows of the table: keys in order, random codes and descriptions, the
+// same rows on every run.
+class RowSource {
+ public:
+  void Next(std::string& code, std::string& description) {
+    Text(4, 20, code);
+    Text(10, 50, description);
   }
-  return db.commit();
+
+ private:
+  void Text(int minLength, int maxLength, std::string& s) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+    s.resize(static_cast<std::size_t>(minLength + static_cast<int>(rng_() % (maxLength - minLength + 1))));
+    for (char& c : s) c = alphabet[rng_() % (sizeof alphabet - 1)];
+  }
+  std::mt19937 rng_{20261222};
+};
+
+void SqliteExec(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) Die(sql + ": " + (error ? error : ""));
 }
+
+// The shipped script's schema (with its covering index) and `rows` rows.
+void MakeSqliteDatabase(const std::string& file, int rows) {
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) SqliteExec(db, statement);
+  SqliteExec(db, "BEGIN");
+  SqliteExec(db, "DELETE FROM Table1");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (?, ?, ?)", -1, &insert, nullptr);
+  RowSource source;
+  std::string code, description;
+  for (int i = 1; i <= rows; ++i) {
+    source.Next(code, description);
+    sqlite3_bind_int(insert, 1, i);
+    sqlite3_bind_text(insert, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, description.data(), static_cast<int>(description.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) Die("insert failed");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  SqliteExec(db, "COMMIT");
+  SqliteExec(db, "ANALYZE");
+  sqlite3_close(db);
+}
+
+// The raw C scan: every row stepped, the three columns read, the
+// descriptions kept.
+double RawSqliteScan(const std::string& file, std::size_t& rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) Die("cannot open " + file);
+  const auto t = Clock::now();
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, kListQuery, -1, &stmt, nullptr);
+  std::vector<std::string> descriptions;
+  long long keys = 0;
+  std::size_t codes = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    keys += sqlite3_column_int64(stmt, 0);
+    codes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    descriptions.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+  }
+  sqlite3_finalize(stmt);
+  const double ms = MsSince(t);
+  sqlite3_close(db);
+  rows = descriptions.size() + (keys < 0 ? codes : 0);
+  return ms;
+}
+
+// Qt SQL's forward-only walk, each row's description collected.
+double QtWalk(const QString& driver, const std::function<void(QSqlDatabase&)>& configure, std::size_t& rows) {
+  double ms = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, "bench-walk");
+    configure(db);
+    if (!db.open()) Die("Qt cannot open the database");
+    const auto t = Clock::now();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(kListQuery)) Die("Qt cannot run the list query");
+    QStringList descriptions;
+    while (q.next()) {
+      (void)q.value(0);
+      (void)q.value(1);
+      descriptions.append(q.value(2).toString());
+    }
+    ms = MsSince(t);
+    rows = static_cast<std::size_t>(descriptions.size());
+  }
+  QSqlDatabase::removeDatabase("bench-walk");
+  return ms;
+}
+
+// The connection text of the bench's PostgreSQL database.
+std::string PgConnInfo(const std::string& dbname) {
+  std::string info = std::getenv("VORNIK_TEST_PG");
+  const std::size_t at = info.find("dbname=");
+  if (at != std::string::npos) info.erase(at, info.find(' ', at) == std::string::npos ? std::string::npos
+                                                                                     : info.find(' ', at) - at + 1);
+  return info + " dbname=" + dbname;
+}
+
+std::string PgValue(const std::string& key) {
+  const std::string info = std::getenv("VORNIK_TEST_PG");
+  const std::size_t at = info.find(key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size() + 1;
+  return info.substr(from, info.find(' ', from) - from);
+}
+
+PGconn* PgConnect(const std::string& dbname) {
+  PGconn* c = PQconnectdb(PgConnInfo(dbname).c_str());
+  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  return c;
+}
+
+void PgExec(PGconn* c, const std::string& sql) {
+  PGresult* r = PQexec(c, sql.c_str());
+  const auto s = PQresultStatus(r);
+  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) Die(sql + ": " + PQerrorMessage(c));
+  PQclear(r);
+}
+
+// A database of its own on the server, with the shipped script's schema
+// and `rows` rows (COPY), vacuumed so that the planner knows the table.
+void MakePgDatabase(const std::string& name, int rows) {
+  PGconn* admin = PgConnect(PgValue("dbname").empty() ? "postgres" : PgValue("dbname"));
+  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+  PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+  PQfinish(admin);
+  PGconn* c = PgConnect(name);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) PgExec(c, statement);
+  PgExec(c, "DELETE FROM Table1");
+  PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
+  if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
+  PQclear(r);
+  RowSource source;
+  std::string code, description, line;
+  for (int i = 1; i <= rows; ++i) {
+    source.Next(code, description);
+    line = std::to_string(i) + "\t" + code + "\t" + description + "\n";
+    PQputCopyData(c, line.data(), static_cast<int>(line.size()));
+  }
+  PQputCopyEnd(c, nullptr);
+  r = PQgetResult(c);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) Die(std::string("COPY: ") + PQerrorMessage(c));
+  PQclear(r);
+  while ((r = PQgetResult(c))) PQclear(r);
+  PgExec(c, "VACUUM ANALYZE Table1");
+  PQfinish(c);
+}
+
+void DropPgDatabase(const std::string& name) {
+  PGconn* admin = PgConnect(PgValue("dbname").empty() ? "postgres" : PgValue("dbname"));
+  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+  PQfinish(admin);
+}
+
+// The raw libpq read in single-row mode, the descriptions kept.
+double RawPgRead(const std::string& name, std::size_t& rows) {
+  PGconn* c = PgConnect(name);
+  const auto t = Clock::now();
+  if (!PQsendQuery(c, kListQuery)) Die("PQsendQuery failed");
+  PQsetSingleRowMode(c);
+  std::vector<std::string> descriptions;
+  long long keys = 0;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      keys += std::atoll(PQgetvalue(r, 0, 0));
+      (void)PQgetvalue(r, 0, 1);
+      descriptions.emplace_back(PQgetvalue(r, 0, 2), static_cast<std::size_t>(PQgetlength(r, 0, 2)));
+    }
+    PQclear(r);
+  }
+  const double ms = MsSince(t);
+  PQfinish(c);
+  rows = descriptions.size() + (keys < 0 ? 1 : 0);
+  return ms;
+}
+
+// ---- the windows ----
 
 QListView* ListViewOf(const QString& caption) {
   for (QWidget* w : QApplication::allWidgets())
@@ -103,19 +289,20 @@ void WaitForPaints(const std::vector<PaintProbe*>& probes) {
     return std::all_of(probes.begin(), probes.end(), [](PaintProbe* p) { return p->painted; });
   };
   const auto start = Clock::now();
-  while (!all() && MsSince(start) < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!all() && MsSince(start) < 120000) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
-bool ShowsFirstRow(TListBox* list, TEdit* edit3) {
-  return list->ItemIndex() == 0 && list->Items().Count() > 0 &&
-         edit3->Text() == list->Items().Strings(0);
+bool ShowsFirstRow(TListBox* list, TEdit* edit3, int rows) {
+  if (rows == 0) return list->ItemIndex() == -1 && list->Items().Count() == 0;
+  return list->ItemIndex() == 0 && list->Items().Count() == rows && edit3->Text() == list->Items().Strings(0);
 }
 
 int RunWindowsCase(int argc, char** argv) {
+  const int rows = Rows();
   TApplication app(argc, argv);
   Testing::DialogRecorder boxes;  // a box would stop the clock; none is expected
 
@@ -130,16 +317,13 @@ int RunWindowsCase(int argc, char** argv) {
   PaintProbe probe2(view2), probe1(view1);
   WaitForPaints({&probe2, &probe1});
   const double startMs = MsSince(start);
-  const bool firstRows = ShowsFirstRow(Form2->ListBox1, Form2->Edit3) &&
-                         ShowsFirstRow(Form1->ListBox1, Form1->Edit3) &&
-                         Form2->ListBox1->Items().Count() == kRows &&
-                         Form1->ListBox1->Items().Count() == kRows;
+  const bool firstRows =
+      ShowsFirstRow(Form2->ListBox1, Form2->Edit3, rows) && ShowsFirstRow(Form1->ListBox1, Form1->Edit3, rows);
   Settle();
 
   // An Add in each window, from the click on Add until the rebuilt list
   // has been painted.
-  auto add = [&](auto* form, QListView* view, const char* code, const char* description,
-                 int expectedItems) {
+  auto add = [&](auto* form, QListView* view, const char* code, const char* description, int expectedItems) {
     Testing::Activate(*form);
     Testing::Click(*form->NewCancel);
     Testing::TypeText(*form->Edit2, code);
@@ -155,38 +339,50 @@ int RunWindowsCase(int argc, char** argv) {
     Settle();
     return std::make_pair(ms, ok);
   };
-  const auto [add2Ms, add2Ok] = add(Form2, view2, "BENCH-1", "aaaa bench row one", kRows + 1);
-  const auto [add1Ms, add1Ok] = add(Form1, view1, "BENCH-2", "aaaa bench row two", kRows + 2);
+  const auto [add2Ms, add2Ok] = add(Form2, view2, "BENCH-1", "aaaa bench row one", rows + 1);
+  const auto [add1Ms, add1Ok] = add(Form1, view1, "BENCH-2", "aaaa bench row two", rows + 2);
 
-  // A click on the last item until its row is in the edit boxes: the first
-  // click, and the slowest of a few more.
-  auto click = [&](auto* form) {
-    Testing::Activate(*form);
-    const int last = form->ListBox1->Items().Count() - 1;
-    Testing::ClickItem(*form->ListBox1, last - 1);
-    Settle();
-    std::vector<double> times;
-    bool ok = true;
+  // A click on the last item until its row is in the edit boxes: the
+  // slowest of a few.
+  double clickMax = 0;
+  bool clicksOk = true;
+  if (rows > 0) {
+    Testing::Activate(*Form2);
+    const int last = Form2->ListBox1->Items().Count() - 1;
     for (int i = 0; i < 5; ++i) {
       const int target = i % 2 == 0 ? last : last - 1;
       const auto t = Clock::now();
-      Testing::ClickItem(*form->ListBox1, target);
-      times.push_back(MsSince(t));
-      ok = ok && form->ListBox1->ItemIndex() == target &&
-           form->Edit3->Text() == form->ListBox1->Items().Strings(target) && !form->Edit1->Text().empty();
+      Testing::ClickItem(*Form2->ListBox1, target);
+      clickMax = std::max(clickMax, MsSince(t));
+      clicksOk = clicksOk && Form2->ListBox1->ItemIndex() == target &&
+                 Form2->Edit3->Text() == Form2->ListBox1->Items().Strings(target);
       Settle();
     }
-    return std::make_tuple(times.front(), *std::max_element(times.begin(), times.end()), ok);
-  };
-  const auto [click2First, click2Max, click2Ok] = click(Form2);
-  const auto [click1First, click1Max, click1Ok] = click(Form1);
+  }
+
+  // Type-ahead in Form2's list: key presses that narrow, that find
+  // nothing, and the same letter again; each until the row is shown. The
+  // slowest press counts.
+  double keyMax = 0;
+  bool keysOk = true;
+  for (const char* word : {"Qu", "x7 ", "mmm", "Zz9"}) {
+    if (rows == 0) break;
+    Testing::ClickItem(*Form2->ListBox1, 0);  // a new search
+    for (const char* k = word; *k; ++k) {
+      const auto t = Clock::now();
+      Testing::TypeText(*Form2->ListBox1, std::string(1, *k));
+      keyMax = std::max(keyMax, MsSince(t));
+    }
+    const int at = Form2->ListBox1->ItemIndex();
+    keysOk = keysOk && at >= 0 && Form2->Edit3->Text() == Form2->ListBox1->Items().Strings(at);
+    Settle();
+  }
 
   std::printf("start_ms=%.3f\nfirst_rows=%d\n", startMs, firstRows ? 1 : 0);
   std::printf("add2_ms=%.3f\nadd1_ms=%.3f\nadds_ok=%d\n", add2Ms, add1Ms, add2Ok && add1Ok ? 1 : 0);
-  std::printf("click2_first_ms=%.3f\nclick2_max_ms=%.3f\nclick1_first_ms=%.3f\nclick1_max_ms=%.3f\n",
-              click2First, click2Max, click1First, click1Max);
-  std::printf("clicks_ok=%d\nboxes=%zu\npeak_kb=%ld\n", click2Ok && click1Ok ? 1 : 0, boxes.boxes.size(),
-              StatusKb("VmHWM:"));
+  std::printf("click_max_ms=%.3f\nclicks_ok=%d\nkey_max_ms=%.3f\nkeys_ok=%d\n", clickMax, clicksOk ? 1 : 0, keyMax,
+              keysOk || rows == 0 ? 1 : 0);
+  std::printf("boxes=%zu\npeak_kb=%ld\n", boxes.boxes.size(), StatusKb("VmHWM:"));
   delete Form1;
   Form1 = nullptr;
   delete Form2;
@@ -194,107 +390,250 @@ int RunWindowsCase(int argc, char** argv) {
   return 0;
 }
 
-// The floor: the list query walked forward only with plain Qt, each row's
-// description collected as the list needs it. The best of three walks.
-int RunFloorCase(int argc, char** argv, const std::string& file) {
+// The SQLite floors: the raw scan with the covering index, Qt's walk, and
+// (with "noindex") the raw scan without the index, which is dropped and
+// made again.
+int RunSqliteFloorCase(int argc, char** argv, bool withoutIndex) {
   QApplication app(argc, argv);
-  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench-floor");
-  db.setDatabaseName(QString::fromStdString(file));
-  if (!db.open()) return 3;
-  double best = 1e300;
-  int rows = 0;
-  for (int round = 0; round < 3; ++round) {
-    const auto t = Clock::now();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(kListQuery)) return 4;
-    QStringList descriptions;
-    while (q.next()) {
-      (void)q.value(0);
-      (void)q.value(1);
-      descriptions.append(q.value(2).toString());
-    }
-    best = std::min(best, MsSince(t));
-    rows = static_cast<int>(descriptions.size());
+  const std::string file = std::getenv("VORNIK_BENCH_DB");
+  std::size_t rows = 0;
+  if (withoutIndex) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    SqliteExec(db, "DROP INDEX Table1ByDescription");
+    const double ms = RawSqliteScan(file, rows);
+    SqliteExec(db, kCoveringIndex);
+    sqlite3_close(db);
+    std::printf("raw_noindex_ms=%.3f\nrows=%zu\n", ms, rows);
+    return 0;
   }
-  std::printf("walk_ms=%.3f\nrows=%d\npeak_kb=%ld\n", best, rows, StatusKb("VmHWM:"));
+  const double raw = RawSqliteScan(file, rows);
+  std::size_t qtRows = 0;
+  const double qt =
+      QtWalk("QSQLITE", [&](QSqlDatabase& db) { db.setDatabaseName(QString::fromStdString(file)); }, qtRows);
+  std::printf("raw_ms=%.3f\nqt_ms=%.3f\nrows=%zu\nqt_rows=%zu\n", raw, qt, rows, qtRows);
   return 0;
+}
+
+int RunPgFloorCase(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const std::string name = std::getenv("VORNIK_BENCH_PGDB");
+  std::size_t rows = 0, qtRows = 0;
+  const double raw = RawPgRead(name, rows);
+  const double qt = QtWalk(
+      "QPSQL",
+      [&](QSqlDatabase& db) {
+        db.setDatabaseName(QString::fromStdString(name));
+        db.setHostName(QString::fromStdString(PgValue("host")));
+        if (!PgValue("port").empty()) db.setPort(std::atoi(PgValue("port").c_str()));
+        db.setUserName(QString::fromStdString(PgValue("user")));
+      },
+      qtRows);
+  std::printf("raw_ms=%.3f\nqt_ms=%.3f\nrows=%zu\nqt_rows=%zu\n", raw, qt, rows, qtRows);
+  return 0;
+}
+
+// ---- the driver ----
+
+struct Figures {
+  std::map<std::string, std::vector<double>> values;
+  void Add(const std::map<std::string, double>& child) {
+    for (const auto& [k, v] : child) values[k].push_back(v);
+  }
+  double operator[](const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() || it->second.empty() ? 0 : Median(it->second);
+  }
+};
+
+std::map<std::string, double> Child(const char* name) {
+  auto values = RunChild(name);
+  if (values.empty()) Die(std::string("the case ") + name + " failed");
+  return values;
+}
+
+struct Engine {
+  std::string name;     // "SQLite", "PostgreSQL"
+  std::string aliases;  // the alias file that points TEST_DB at it
+  Figures floors, windows, empty;
+};
+
+void RunWindows(Engine& e, int rows, Figures& into) {
+  setenv("VORNIK_ALIASES", e.aliases.c_str(), 1);
+  setenv("VORNIK_BENCH_ROWS", std::to_string(rows).c_str(), 1);
+  auto w = Child("windows");
+  if (w["first_rows"] != 1 || w["adds_ok"] != 1 || w["clicks_ok"] != 1 || w["keys_ok"] != 1 || w["boxes"] != 0)
+    std::fprintf(stderr, "warning: %s at %d rows: the windows did not show what they should (first rows %g, adds %g, "
+                 "clicks %g, keys %g, boxes %g)\n", e.name.c_str(), rows, w["first_rows"], w["adds_ok"],
+                 w["clicks_ok"], w["keys_ok"], w["boxes"]);
+  into.Add(w);
+  // The two rows that the case added go again, so that every round sees
+  // the same table.
+  const std::string undo = "DELETE FROM Table1 WHERE SEQNUM > " + std::to_string(rows);
+  if (e.name == "SQLite") {
+    sqlite3* db = nullptr;
+    sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &db);
+    SqliteExec(db, undo);
+    sqlite3_close(db);
+  } else {
+    PGconn* c = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
+    PgExec(c, undo);
+    PQfinish(c);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dbFile = std::getenv("VORNIK_BENCH_DB");
   if (argc >= 3 && std::strcmp(argv[1], "--case") == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (std::strcmp(argv[2], "windows") == 0) return RunWindowsCase(argc, argv);
-    if (std::strcmp(argv[2], "floor") == 0 && dbFile) return RunFloorCase(argc, argv, dbFile);
+    if (std::strcmp(argv[2], "floor") == 0) return RunSqliteFloorCase(argc, argv, false);
+    if (std::strcmp(argv[2], "noindex") == 0) return RunSqliteFloorCase(argc, argv, true);
+    if (std::strcmp(argv[2], "pgfloor") == 0) return RunPgFloorCase(argc, argv);
     return 2;
   }
 
+  std::vector<int> sizes = {1000000};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--all") == 0) {
+      sizes = {10000, 100000, 1000000, 3000000};
+    } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
+      sizes.clear();
+      for (std::string list = argv[++i]; !list.empty();) {
+        const std::size_t comma = list.find(',');
+        sizes.push_back(std::atoi(list.substr(0, comma).c_str()));
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+      }
+    } else {
+      std::fprintf(stderr, "usage: windows_bench [--rows N[,N...]] [--all]\n");
+      return 2;
+    }
+  }
+  std::sort(sizes.begin(), sizes.end());
+
   // Everything lives in a temporary folder: the user's folders are never
-  // touched, and TEST_DB is the million-row file through an alias file.
+  // touched, and TEST_DB is the bench's database through an alias file.
   const std::string root = bench::TemporaryHome("vornik-bench");
   const std::string file = root + "/table1.sqlite";
-  const std::string aliases = root + "/aliases.ini";
-  std::ofstream(aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
-  setenv("VORNIK_ALIASES", aliases.c_str(), 1);
   setenv("VORNIK_BENCH_DB", file.c_str(), 1);
+  std::vector<Engine> engines(1);
+  engines[0].name = "SQLite";
+  engines[0].aliases = root + "/sqlite.ini";
+  std::ofstream(engines[0].aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
+  const char* pg = std::getenv("VORNIK_TEST_PG");
+  const std::string pgName = "vornik_bench_" + std::to_string(getpid());
+  if (pg && *pg) {
+    engines.emplace_back();
+    engines[1].name = "PostgreSQL";
+    engines[1].aliases = root + "/pg.ini";
+    std::ofstream out(engines[1].aliases);
+    out << "[TEST_DB]\ndriver = postgresql\ndatabase = " << pgName << "\nhost = \"" << PgValue("host") << "\"\n";
+    if (!PgValue("port").empty()) out << "port = " << PgValue("port") << "\n";
+    if (!PgValue("user").empty()) out << "user = " << PgValue("user") << "\n";
+    setenv("VORNIK_BENCH_PGDB", pgName.c_str(), 1);
+  } else {
+    std::printf("PostgreSQL: not measured (VORNIK_TEST_PG is not set; scripts/pg-test-server.sh sets it)\n");
+  }
 
-  bool made = false;
-  {
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QCoreApplication setup(qtArgc, qtArgv);
+  auto makeAll = [&](int rows) {
     const auto t = Clock::now();
-    made = MakeDatabase(file);
-    std::printf("making Table1 of %d rows: %.0f ms\n", kRows, MsSince(t));
-  }
-  QSqlDatabase::removeDatabase("bench-setup");
-  if (!made) {
-    std::fprintf(stderr, "could not make the million-row database\n");
-    return 1;
-  }
+    MakeSqliteDatabase(file, rows);
+    if (engines.size() > 1) MakePgDatabase(pgName, rows);
+    std::printf("making Table1 of %d rows: %.0f ms\n", rows, MsSince(t));
+  };
 
-  auto floor = RunChild("floor");
-  auto win = RunChild("windows");
+  // The empty table, for the marginal cost per row.
+  makeAll(0);
+  for (Engine& e : engines)
+    for (int round = 0; round < 3; ++round) RunWindows(e, 0, e.empty);
+
+  std::map<std::string, std::map<int, double>> table;  // figure -> size -> value
+  for (int rows : sizes) {
+    makeAll(rows);
+    const int rounds = rows >= 3000000 ? 1 : 3;
+    for (Engine& e : engines) {
+      e.floors = Figures();
+      e.windows = Figures();
+      for (int round = 0; round < rounds; ++round) {
+        e.floors.Add(Child(e.name == "SQLite" ? "floor" : "pgfloor"));
+        RunWindows(e, rows, e.windows);
+      }
+      if (e.name == "SQLite") e.floors.Add(Child("noindex"));
+      if (e.floors["rows"] != rows || e.floors["qt_rows"] != rows) Die("a floor saw the wrong number of rows");
+
+      const double raw = e.floors["raw_ms"];
+      const std::string at = " at " + std::to_string(rows) + " rows";
+      const std::string n = e.name + " ";
+      auto figure = [&](const std::string& name, double value, const char* unit) {
+        std::printf("%s%s%s: %.1f %s\n", n.c_str(), name.c_str(), at.c_str(), value, unit);
+        table[n + name][rows] = value;
+      };
+      figure(e.name == "SQLite" ? "floor raw C scan with the covering index" : "floor raw libpq read (single-row mode)",
+             raw, "ms");
+      if (e.name == "SQLite") figure("floor raw C scan without the index", e.floors["raw_noindex_ms"], "ms");
+      figure("floor Qt forward-only walk", e.floors["qt_ms"], "ms");
+      figure("start-up until both windows show their first row", e.windows["start_ms"], "ms");
+      figure("Form2 add until its list is rebuilt and shown", e.windows["add2_ms"], "ms");
+      figure("Form1 add until its list is rebuilt and shown", e.windows["add1_ms"], "ms");
+      figure("click on the last item, slowest of 5", e.windows["click_max_ms"], "ms");
+      figure("type-ahead key press, slowest", e.windows["key_max_ms"], "ms");
+      figure("peak memory of both windows", e.windows["peak_kb"] / 1024.0, "MB");
+      const double perRowStart = (e.windows["start_ms"] - e.empty["start_ms"]) / rows * 1e6;
+      const double perRowAdd = (e.windows["add2_ms"] - e.empty["add2_ms"]) / rows * 1e6;
+      const double perRowMemory = (e.windows["peak_kb"] - e.empty["peak_kb"]) / rows * 1024.0;
+      figure("start-up cost per row over the empty table", perRowStart, "ns");
+      figure("Form2 add cost per row over the empty table", perRowAdd, "ns");
+      figure("peak memory per row over the empty table", perRowMemory, "bytes");
+
+      if (rows != 1000000) continue;
+      const std::string g = e.name + " at 1000000 rows: ";
+      const char* floorName = e.name == "SQLite" ? "raw scan" : "raw libpq";
+      const double startRatio = e.windows["start_ms"] / raw;
+      Goal(g + "start-up within 2.0x one " + floorName, startRatio, "x", 2.0, startRatio <= 2.0);
+      if (e.name == "SQLite") Goal(g + "start-up within 1.5x one raw scan (stretch)", startRatio, "x", 1.5, startRatio <= 1.5);
+      for (const char* form : {"add2_ms", "add1_ms"}) {
+        const double ratio = e.windows[form] / raw;
+        Goal(g + (form[3] == '2' ? "Form2" : "Form1") + " add rebuild within 1.3x " + floorName, ratio, "x", 1.3,
+             ratio <= 1.3);
+      }
+      if (e.name != "SQLite") continue;
+      const double peak = e.windows["peak_kb"] / 1024.0;
+      Goal(g + "peak memory of both windows", peak, " MB", 160.0, peak <= 160.0);
+      Goal(g + "type-ahead key press", e.windows["key_max_ms"], " ms", 16.0, e.windows["key_max_ms"] <= 16.0);
+      Goal(g + "click on the last item", e.windows["click_max_ms"], " ms", 16.0, e.windows["click_max_ms"] <= 16.0);
+    }
+  }
+  for (Engine& e : engines)
+    if (e.name == "PostgreSQL") DropPgDatabase(pgName);
   std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
-  if (floor.empty() || win.empty() || floor["rows"] != kRows) {
-    std::fprintf(stderr, "a benchmark case failed\n");
-    return 1;
+  if (!std::getenv("VORNIK_BENCH_KEEP")) std::filesystem::remove_all(root, ignored);
+
+  // The table per size, and the growth goals.
+  std::printf("\nper size (rows:");
+  for (int rows : sizes) std::printf(" %d", rows);
+  std::printf(")\n");
+  for (const auto& [name, bySize] : table) {
+    std::printf("%s:", name.c_str());
+    for (int rows : sizes) std::printf(" %.1f", bySize.count(rows) ? bySize.at(rows) : 0.0);
+    std::printf("\n");
   }
-  if (win["first_rows"] != 1 || win["adds_ok"] != 1 || win["clicks_ok"] != 1 || win["boxes"] != 0)
-    std::fprintf(stderr, "warning: the windows did not show what they should (first rows %g, adds %g, "
-                 "clicks %g, boxes %g)\n", win["first_rows"], win["adds_ok"], win["clicks_ok"], win["boxes"]);
-
-  const double walk = floor["walk_ms"];
-  // Start-up rebuilds four lists: Form1 opens its list while it loads and
-  // again in its creation handler, Form2 opens its list twice in its
-  // creation handler.
-  const double startPerRebuild = win["start_ms"] / 4.0;
-  const double click = std::max(win["click2_max_ms"], win["click1_max_ms"]);
-  const double peakMb = win["peak_kb"] / 1024.0;
-
-  std::printf("floor forward-only walk of the list query: %.1f ms\n", walk);
-  std::printf("start-up until both windows show their first row: %.1f ms\n", win["start_ms"]);
-  std::printf("start-up per list rebuild (4 rebuilds): %.1f ms\n", startPerRebuild);
-  std::printf("add in Form2 until its list is rebuilt and shown: %.1f ms\n", win["add2_ms"]);
-  std::printf("add in Form1 until its list is rebuilt and shown: %.1f ms\n", win["add1_ms"]);
-  std::printf("click on the last item of Form2, first: %.3f ms\n", win["click2_first_ms"]);
-  std::printf("click on the last item of Form2, slowest of 5: %.3f ms\n", win["click2_max_ms"]);
-  std::printf("click on the last item of Form1, first: %.3f ms\n", win["click1_first_ms"]);
-  std::printf("click on the last item of Form1, slowest of 5: %.3f ms\n", win["click1_max_ms"]);
-  std::printf("peak memory of both windows: %.1f MB\n", peakMb);
-  std::printf("floor peak memory: %.1f MB\n", floor["peak_kb"] / 1024.0);
-
-  Goal("start-up rebuild within 1.5x the floor", startPerRebuild / walk, "x", 1.5,
-       startPerRebuild <= 1.5 * walk);
-  Goal("Form2 add rebuild within 1.5x the floor", win["add2_ms"] / walk, "x", 1.5,
-       win["add2_ms"] <= 1.5 * walk);
-  Goal("Form1 add rebuild within 1.5x the floor", win["add1_ms"] / walk, "x", 1.5,
-       win["add1_ms"] <= 1.5 * walk);
-  Goal("click on the last item under 16 ms", click, " ms", 16.0, click < 16.0);
-  Goal("peak memory under 400 MB", peakMb, " MB", 400.0, peakMb < 400.0);
+  if (sizes.size() >= 2) {
+    const int small = sizes.front(), large = sizes.back();
+    const std::string span = " from " + std::to_string(small) + " to " + std::to_string(large) + " rows";
+    for (const Engine& e : engines)
+      for (const char* f : {"start-up cost per row over the empty table", "Form2 add cost per row over the empty table"}) {
+        const auto& bySize = table[e.name + " " + f];
+        const double ratio = bySize.at(large) / bySize.at(small);
+        // No cliff: a row of the largest table costs at most 1.5 times a
+        // row of the smallest. Cheaper per row at the larger size is fine.
+        Goal(e.name + " " + f + span + ": within 1.5x", ratio, "x", 1.5, ratio <= 1.5);
+      }
+    const auto& peak = table["SQLite peak memory of both windows"];
+    if (peak.count(1000000) && large > 1000000) {
+      const double growth = (peak.at(large) - peak.at(1000000)) / ((large - 1000000) / 1e6);
+      Goal("SQLite peak memory growth per further million rows", growth, " MB", 110.0, growth < 110.0);
+    }
+  }
   return 0;
 }

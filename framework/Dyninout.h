@@ -144,7 +144,16 @@ class TDynSQLClass : public TForm {
   void ClearControl(const String255& Command, std::int16_t ComponentIndex);
 
   // Statements.
+  //
+  // ExecSQLText runs the fallback insert only when the statement failed
+  // because its generated key had no value (an empty table); any other
+  // failure shows that statement's own error. A generated key that another
+  // user took first runs the statement again, up to kKeyTries times in all.
   std::int16_t ExecSQLText(const std::string& Statement, std::int16_t QueryIndex);
+  static constexpr int kKeyTries = 10;
+  // How many statements the last ExecSQLText sent: the statement, its
+  // repeats and the fallback insert.
+  int Tries() const { return tries_; }
   void WMDynSQLMessage(TMessage& Message);
   // Thin forms of QuoteSqlValue and AppendSqlClause (Statements.h);
   // AppendClause extends the form's fallback lists for an "Insert" and
@@ -209,6 +218,8 @@ class TDynSQLClass : public TForm {
   void ButtonStep(TButton& button, std::int16_t index);
   // The button that a reference names; nullptr for no reference.
   TButton* ReferencedButton(const TButtonRef* ref) const;
+
+  int tries_ = 0;
 
   TStatementColumns CollectParmColumns(TStatementKind kind);
   TStatementColumns CollectDynColumns(TStatementKind kind);

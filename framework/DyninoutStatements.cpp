@@ -5,7 +5,10 @@
 // Every list and statement text here is a std::string that grows as far as
 // it must: a statement is either run whole or not at all, never cut.
 
+#include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "framework/Dyninout.h"
 
@@ -43,6 +46,14 @@ class WaitCursor {
 
 void ShowError(const std::string& text) { MessageDlg(text, mtError, {mbOK}, 0); }
 
+// A pause of a few milliseconds, random so that two programs that collided
+// on a key do not collide again in step, and longer after each round.
+void PauseBeforeRetry(int round) {
+  static std::minstd_rand random{std::random_device{}()};
+  std::uniform_int_distribution<int> ms(1, 5 * round);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms(random)));
+}
+
 // Replaces the query's text with the statement, as one line.
 void SetStatement(TQuery& query, const std::string& statement) {
   query.Close();
@@ -58,6 +69,7 @@ void SetStatement(TQuery& query, const std::string& statement) {
 std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_t QueryIndex) {
   FallbackReset reset(*this);
   std::int16_t result = 1;
+  tries_ = 0;
 
   // Components() raises the list error for an index beyond the list; it
   // passes out with the fallback state emptied and the cursor untouched.
@@ -69,27 +81,46 @@ std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_
   WaitCursor wait;
   std::string errorText;
   bool failed = false;
-  try {
-    SetStatement(query, Statement);
-    query.ExecSQL();
-  } catch (const EDatabaseError& first) {
-    failed = true;
-    errorText = first.Message();
-  }
-
-  if (failed && ParamCount > 0) {
-    // The first error is not shown: the fallback insert stands in for it,
-    // with every generated key bound to 1.
+  // A fallback prepared means a generated key. Another user's Add may take
+  // the same maximum first: the database then refuses the key as a
+  // duplicate, and the same statement runs again after a short pause, a
+  // bounded number of times.
+  const bool generatedKey = ParamCount > 0;
+  for (int round = 1;; ++round) {
     failed = false;
+    TDbErrorKind kind = TDbErrorKind::Other;
     try {
-      SetStatement(query, FallbackSQL);
-      query.Prepare();
-      for (std::int16_t i = 0; i < ParamCount; ++i) query.Params(i).SetAsInteger(1);
+      ++tries_;
+      SetStatement(query, Statement);
       query.ExecSQL();
-    } catch (const EDatabaseError& second) {
+    } catch (const EDatabaseError& first) {
       failed = true;
-      errorText = second.Message();
+      errorText = first.Message();
+      kind = first.Kind();
     }
+
+    if (failed && generatedKey && kind == TDbErrorKind::NullValue) {
+      // The key had no value: the table was empty, so its maximum was NULL.
+      // The fallback insert stands in for the statement, with every
+      // generated key bound to 1; the first error is not shown.
+      failed = false;
+      try {
+        ++tries_;
+        SetStatement(query, FallbackSQL);
+        query.Prepare();
+        for (std::int16_t i = 0; i < ParamCount; ++i) query.Params(i).SetAsInteger(1);
+        query.ExecSQL();
+      } catch (const EDatabaseError& second) {
+        failed = true;
+        errorText = second.Message();
+        // Another user stored the first row meanwhile: the statement now
+        // finds a maximum.
+        kind = second.Kind();
+      }
+    }
+
+    if (!failed || !generatedKey || kind != TDbErrorKind::UniqueViolation || round == kKeyTries) break;
+    PauseBeforeRetry(round);
   }
 
   if (failed) {

@@ -15,18 +15,26 @@ using vcl_internal::WidgetOf;
 
 namespace {
 
-// The edit box holds at most 255 characters. QLineEdit's own limit counts
-// UTF-16 units and may cut a character outside the Basic Multilingual Plane
-// in half, so the widget's limit is wide and this validator keeps the count
-// of characters: what would go beyond 255 is dropped from the text just
-// inserted (before the cursor), whole characters only. Typing also stops at
-// the box's MaxLength (`limit`); a text that the program set longer than
-// that may stay as long, but typing does not lengthen it.
+// The edit box holds at most 255 characters, none of them NUL. QLineEdit's
+// own limit counts UTF-16 units and may cut a character outside the Basic
+// Multilingual Plane in half, so the widget's limit is wide and this
+// validator keeps the count of characters: what would go beyond 255 is
+// dropped from the text just inserted (before the cursor), whole characters
+// only. Typing also stops at the box's MaxLength (`limit`); a text that the
+// program set longer than that may stay as long, but typing does not
+// lengthen it.
 class CharLimitValidator : public QValidator {
  public:
   using QValidator::QValidator;
   int limit = 255;
   State validate(QString& input, int& pos) const override {
+    // A NUL character cannot be stored by either database engine: the box
+    // does not take it, typed or pasted.
+    for (int i = input.size() - 1; i >= 0; --i) {
+      if (input[i] != QChar(0)) continue;
+      input.remove(i, 1);
+      if (i < pos) --pos;
+    }
     auto countOf = [](const QString& s) {
       int n = 0;
       for (QChar c : s)

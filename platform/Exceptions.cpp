@@ -13,3 +13,6 @@ const char* Exception::what() const noexcept { return message_.c_str(); }
 EListError::EListError() : Exception("List index out of bounds") {}
 
 EOutOfMemory::EOutOfMemory() : Exception("Out of memory") {}
+
+EDatabaseError::EDatabaseError(std::string message, TDbErrorKind kind, std::string code)
+    : Exception(std::move(message)), kind_(kind), code_(std::move(code)) {}

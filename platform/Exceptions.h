@@ -34,10 +34,31 @@ class EOutOfMemory : public Exception {
   using Exception::Exception;
 };
 
-// Any failure of a database: the message is the database's own.
+// What a database failure means for the caller, decided from the engine's
+// own error code (never from its message text).
+enum class TDbErrorKind {
+  Other,
+  NullValue,        // a NOT NULL column was given no value
+  UniqueViolation,  // a unique or primary key already holds the value
+  Busy,             // a lock held elsewhere outlasted the wait for it
+  ConnectionLost,   // the connection broke; it has been restored
+  Unreachable,      // the connection broke, and the server cannot be reached
+};
+
+// Any failure of a database: the message is the database's own, or says
+// what happened to the connection.
 class EDatabaseError : public Exception {
  public:
   using Exception::Exception;
+  EDatabaseError(std::string message, TDbErrorKind kind, std::string code);
+  TDbErrorKind Kind() const { return kind_; }
+  // The engine's code: SQLite's extended result code ("1299"), PostgreSQL's
+  // SQLSTATE ("23502"); empty when the engine gave none.
+  const std::string& ErrorCode() const { return code_; }
+
+ private:
+  TDbErrorKind kind_ = TDbErrorKind::Other;
+  std::string code_;
 };
 
 // A failure reported by the database engine itself (a rejected statement).

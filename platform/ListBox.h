@@ -1,7 +1,9 @@
 #pragma once
 // TListBox: a list box. Items() is the list's own storage: adding a million
 // items one at a time stays fast, because the widget learns of new items in
-// batches.
+// batches; items added with AddFieldValue refer to the data set's rows
+// instead of copying their texts. Typing the first letters of an item
+// selects it (a click), as list boxes do.
 
 #include <memory>
 #include <string>

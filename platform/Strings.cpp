@@ -2,6 +2,9 @@
 
 #include "Exceptions.h"
 #include "SysUtils.h"
+#include "db/Field.h"
+
+int TStrings::AddFieldValue(const TField& field) { return Add(field.AsString()); }
 
 int TStrings::IndexOf(const std::string& s) const {
   const int n = Count();

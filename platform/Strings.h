@@ -6,6 +6,8 @@
 
 #include "Component.h"
 
+class TField;
+
 class TStrings {
  public:
   virtual ~TStrings() = default;
@@ -20,6 +22,10 @@ class TStrings {
   virtual void Clear() = 0;
 
   int Add(const std::string& s) { return AddObject(s, nullptr); }
+  // Appends the field's value in its data set's current row, as
+  // Add(field.AsString()) does. A list box keeps a reference to the data
+  // set's rows instead of a copy of the text.
+  virtual int AddFieldValue(const TField& field);
   // First line equal to s ignoring ASCII case, or -1.
   virtual int IndexOf(const std::string& s) const;
   // Every line followed by a line break ("\n").

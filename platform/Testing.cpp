@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
@@ -88,6 +89,15 @@ void TypeText(TControl& control, const std::string& text) {
   }
 }
 
+void Paste(TControl& control, const std::string& text) {
+  QWidget* w = WidgetOf(control);
+  if (!w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return;
+  w->setFocus(Qt::MouseFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->end(false);
+  QApplication::clipboard()->setText(QString::fromStdString(text));
+  QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+}
+
 void PressKey(TForm& form, const std::string& key, bool alt) {
   QWidget* window = WidgetOf(form);
   // The user types into the window in front: bring it there first, as
@@ -167,7 +177,7 @@ bool WaitCursorShown() {
   return c && c->shape() == Qt::WaitCursor;
 }
 
-std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows.BytesHeld(); }
+std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows->store.BytesHeld(); }
 
 void RunLater(std::function<void()> f) {
   QTimer::singleShot(0, qApp, std::move(f));

@@ -24,6 +24,9 @@ void ClickItem(TListBox& list, int index);
 // Gives the control the keyboard focus as a click would, then types the
 // text key by key.
 void TypeText(TControl& control, const std::string& text);
+// Gives the control the focus as a click would and pastes the text at its
+// end from the clipboard (Ctrl+V).
+void Paste(TControl& control, const std::string& text);
 // A key press on the control that has the focus in that form ("Tab",
 // "Down", "Up", "Return", "Space", a letter), optionally with Alt.
 void PressKey(TForm& form, const std::string& key, bool alt = false);

@@ -6,8 +6,10 @@
 set -euo pipefail
 
 mode=${1:-run}
+# libsqlite3-dev and libpq-dev: the program reads rows through SQLite's and
+# libpq's own interfaces on the connections that Qt SQL opens.
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-          fonts-dejavu-core fonts-dejavu-extra)
+          libsqlite3-dev libpq-dev fonts-dejavu-core fonts-dejavu-extra)
 case "$mode" in
   run) ;;
   test)

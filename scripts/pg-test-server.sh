@@ -1,25 +1,35 @@
-# A throwaway PostgreSQL server for the tests. Source this file, then:
+# Throwaway PostgreSQL servers for the tests. Source this file, then:
 #
-#   pg_test_start   makes a new cluster in a temporary folder, starts it on a
-#                   Unix socket in that folder only (no TCP), with trust
-#                   authentication for that socket only, and exports
-#                   VORNIK_TEST_PG="host=<folder> port=<port> user=<user> dbname=postgres"
-#   pg_test_stop    stops the server and removes the folder
+#   pg_test_start   makes two new clusters in a temporary folder and starts
+#                   them, each on a Unix socket in a folder of its own (no
+#                   TCP), with trust authentication for that socket only:
+#                   - the shared server, for every test:
+#                     VORNIK_TEST_PG="host=<folder> port=<port> user=<user> dbname=postgres"
+#                   - a restartable server, for the tests that stop and start
+#                     a server while they run, so that no other test loses
+#                     its connection meanwhile:
+#                     VORNIK_TEST_PG_RESTARTABLE="host=<folder2> port=<port> user=<user> dbname=postgres"
+#                     VORNIK_TEST_PG_CTL=<program>, run as "<program> stop" or
+#                     "<program> start" (it waits until the server has
+#                     stopped or accepts connections). Tests that use it
+#                     hold an exclusive lock (flock) on that program's file
+#                     while they run, so that they take turns.
+#   pg_test_stop    stops both servers and removes the folder
 #
-# The server never runs as root: when the script runs as root it uses the
-# system user "vornik-pgtest", made here if it is missing. Nothing is read
-# from standard input.
+# The servers never run as root: when the script runs as root they run as
+# the system user "vornik-pgtest", made here if it is missing. Nothing is
+# read from standard input.
 #
-# Trust authentication makes whoever reaches the socket a superuser, who
-# can run programs as the server's user. So the folder and the socket are
-# open to the server's user alone (and to root, which runs the tests when
-# the server runs as "vornik-pgtest"); no other local user gets in.
+# Trust authentication makes whoever reaches a socket a superuser, who can
+# run programs as the server's user. So the folder and the sockets are open
+# to the server's user alone (and to root, which runs the tests when the
+# servers run as "vornik-pgtest"); no other local user gets in.
 
 _vornik_pg_dir=""
 _vornik_pg_user=""
 
 _vornik_pg_as_user() {
-  # From the server's folder, which that user can always enter.
+  # From the servers' folder, which that user can always enter.
   if [ "$(id -u)" -eq 0 ]; then
     (cd "$_vornik_pg_dir" && runuser -u "$_vornik_pg_user" -- "$@" </dev/null)
   else
@@ -35,6 +45,46 @@ _vornik_pg_bindir() {
     return 1
   fi
   echo "$dir"
+}
+
+# _vornik_pg_cluster BINDIR FOLDER PORT: makes a cluster in FOLDER/data that
+# listens on a socket in FOLDER, and starts it.
+_vornik_pg_cluster() {
+  local bindir=$1 folder=$2 port=$3
+  mkdir -p "$folder/data"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder" "$folder/data"
+  fi
+  chmod 700 "$folder" "$folder/data"
+
+  # The C locale makes "order by" compare bytes, as SQLite does, so the
+  # same cases give the same order on both engines.
+  if ! _vornik_pg_as_user "$bindir/initdb" -D "$folder/data" -U "$_vornik_pg_user" \
+      --auth=trust --encoding=UTF8 --locale=C --no-sync >"$folder/initdb.log" 2>&1; then
+    echo "pg-test-server: initdb failed:" >&2
+    cat "$folder/initdb.log" >&2
+    return 1
+  fi
+
+  # Only the Unix socket in the folder, and trust only for it.
+  cat >>"$folder/data/postgresql.conf" <<CONF
+listen_addresses = ''
+unix_socket_directories = '$folder'
+unix_socket_permissions = 0700
+port = $port
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 200
+CONF
+  printf 'local all all trust\n' >"$folder/data/pg_hba.conf"
+
+  if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
+      -w -t 60 start >/dev/null 2>&1; then
+    echo "pg-test-server: the server in $folder did not start:" >&2
+    cat "$folder/server.log" >&2 2>/dev/null
+    return 1
+  fi
 }
 
 pg_test_start() {
@@ -53,57 +103,51 @@ pg_test_start() {
 
   _vornik_pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/vornik-pg.XXXXXX") || return 1
   chmod 700 "$_vornik_pg_dir"
-  mkdir "$_vornik_pg_dir/data"
   if [ "$(id -u)" -eq 0 ]; then
-    chown "$_vornik_pg_user" "$_vornik_pg_dir" "$_vornik_pg_dir/data"
+    chown "$_vornik_pg_user" "$_vornik_pg_dir"
   fi
-  chmod 700 "$_vornik_pg_dir/data"
 
-  # The C locale makes "order by" compare bytes, as SQLite does, so the
-  # same cases give the same order on both engines.
-  if ! _vornik_pg_as_user "$bindir/initdb" -D "$_vornik_pg_dir/data" -U "$_vornik_pg_user" \
-      --auth=trust --encoding=UTF8 --locale=C --no-sync >"$_vornik_pg_dir/initdb.log" 2>&1; then
-    echo "pg-test-server: initdb failed:" >&2
-    cat "$_vornik_pg_dir/initdb.log" >&2
+  local shared="$_vornik_pg_dir" restartable="$_vornik_pg_dir/restartable"
+  if ! _vornik_pg_cluster "$bindir" "$shared" "$port" ||
+      ! _vornik_pg_cluster "$bindir" "$restartable" "$port"; then
     pg_test_stop
     return 1
   fi
 
-  # Only the Unix socket in the temporary folder, and trust only for it.
-  cat >>"$_vornik_pg_dir/data/postgresql.conf" <<EOF
-listen_addresses = ''
-unix_socket_directories = '$_vornik_pg_dir'
-unix_socket_permissions = 0700
-port = $port
-fsync = off
-synchronous_commit = off
-full_page_writes = off
-max_connections = 200
-EOF
-  printf 'local all all trust\n' >"$_vornik_pg_dir/data/pg_hba.conf"
+  # What the restart tests run to stop and start their server.
+  local ctl="$_vornik_pg_dir/pg-ctl"
+  {
+    echo '#!/bin/sh'
+    echo '# Stops or starts the restartable test server: pg-ctl stop|start'
+    echo 'case "$1" in stop) mode="-m fast stop" ;; start) mode="start" ;; *) echo "usage: $0 stop|start" >&2; exit 2 ;; esac'
+    if [ "$(id -u)" -eq 0 ]; then
+      echo "cd '$restartable' && exec runuser -u '$_vornik_pg_user' -- '$bindir/pg_ctl' -D '$restartable/data' -l '$restartable/server.log' -w -t 60 \$mode >/dev/null </dev/null"
+    else
+      echo "cd '$restartable' && exec '$bindir/pg_ctl' -D '$restartable/data' -l '$restartable/server.log' -w -t 60 \$mode >/dev/null </dev/null"
+    fi
+  } >"$ctl"
+  chmod 700 "$ctl"
 
-  if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$_vornik_pg_dir/data" -l "$_vornik_pg_dir/server.log" \
-      -w -t 60 start >/dev/null 2>&1; then
-    echo "pg-test-server: the server did not start:" >&2
-    cat "$_vornik_pg_dir/server.log" >&2 2>/dev/null
-    pg_test_stop
-    return 1
-  fi
-
-  export VORNIK_TEST_PG="host=$_vornik_pg_dir port=$port user=$_vornik_pg_user dbname=postgres"
-  echo "pg-test-server: PostgreSQL running on $_vornik_pg_dir (user $_vornik_pg_user)"
+  export VORNIK_TEST_PG="host=$shared port=$port user=$_vornik_pg_user dbname=postgres"
+  export VORNIK_TEST_PG_RESTARTABLE="host=$restartable port=$port user=$_vornik_pg_user dbname=postgres"
+  export VORNIK_TEST_PG_CTL="$ctl"
+  echo "pg-test-server: PostgreSQL running on $shared, and a restartable one on $restartable (user $_vornik_pg_user)"
 }
 
 pg_test_stop() {
-  local bindir
+  local bindir folder
   if [ -z "$_vornik_pg_dir" ]; then
     return 0
   fi
-  if [ -f "$_vornik_pg_dir/data/postmaster.pid" ] && bindir=$(_vornik_pg_bindir); then
-    _vornik_pg_as_user "$bindir/pg_ctl" -D "$_vornik_pg_dir/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
+  if bindir=$(_vornik_pg_bindir); then
+    for folder in "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
+      if [ -f "$folder/data/postmaster.pid" ]; then
+        _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
+      fi
+    done
   fi
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
-  unset VORNIK_TEST_PG
+  unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL
   return 0
 }

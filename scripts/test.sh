@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
-# against SQLite and a throwaway PostgreSQL server, then the same tests
+# against SQLite and throwaway PostgreSQL servers, then the same tests
 # built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer;
 # then checks what the normal build installs and packages.
 set -euo pipefail
@@ -15,8 +15,10 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
-# Starts a PostgreSQL cluster in a temporary folder and exports
-# VORNIK_TEST_PG for the tests; stopped again however the run ends.
+# Starts two PostgreSQL clusters in a temporary folder, the shared one and
+# the one that restart tests stop and start, and exports VORNIK_TEST_PG,
+# VORNIK_TEST_PG_RESTARTABLE and VORNIK_TEST_PG_CTL for the tests; stopped
+# again however the run ends.
 source scripts/pg-test-server.sh
 pg_test_start
 trap pg_test_stop EXIT

@@ -2,8 +2,10 @@
 #include "Alias.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -69,16 +71,26 @@ Defaults& DefaultDatabases() {
   throw EDatabaseError("Database alias '" + alias + "': " + cause);
 }
 
-// True when connection options name a password ("password=...", in any
-// case, spaces allowed around "="), which the driver would pass on.
-bool OptionsHoldPassword(const std::string& options) {
-  const std::string lower = Lower(options);
+// True when a text names a password as a connection setting would:
+// "password" (so also "sslpassword") followed by "=", in any case and with
+// blanks allowed before the "=" (a key of the options, or a parameter of a
+// connection URI), or a connection URI whose user part holds a password
+// ("postgresql://user:secret@host/db").
+bool HoldsPassword(const std::string& text) {
+  const std::string lower = Lower(text);
   const std::string word = "password";
   for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
-    const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t' || lower[at - 1] == ';';
     std::size_t after = at + word.size();
     while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t')) ++after;
-    if (starts && after < lower.size() && lower[after] == '=') return true;
+    if (after < lower.size() && lower[after] == '=') return true;
+  }
+  for (std::size_t scheme = lower.find("://"); scheme != std::string::npos;
+       scheme = lower.find("://", scheme + 3)) {
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(lower.find_first_of("/?#", start), lower.size());
+    const std::string authority = lower.substr(start, end - start);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) return true;
   }
   return false;
 }
@@ -93,11 +105,17 @@ bool OptionsHoldPassword(const std::string& options) {
 // One section of the alias file: key -> (value, line).
 using Section = std::map<std::string, std::pair<std::string, int>>;
 
-// Reads the section of `alias` (ASCII case ignored) from an INI text.
-// Comments are lines that start with ";" or "#", or a ";" or "#" after
-// white space; a value may be put in double quotes. Returns false when the
-// file has no such section.
-bool ReadSection(const std::string& alias, const std::string& path, Section& out) {
+// Reads the section of `alias` (ASCII case ignored) from an INI text, and
+// the names of all its sections. Comments are lines that start with ";" or
+// "#", or a ";" or "#" after white space; a value may be put in double
+// quotes. Returns false when the file has no such section.
+//
+// Written here rather than with QSettings: QSettings tells no line, which
+// every refusal must name (a password among them), compares keys with case
+// on Unix, and reads commas as lists and backslashes as escapes, which
+// options and paths may hold as they stand.
+bool ReadSection(const std::string& alias, const std::string& path, Section& out,
+                 std::vector<std::string>& sections) {
   std::ifstream in(path);
   if (!in) Fail(alias, "cannot read the alias file " + path + ": " + std::strerror(errno));
   std::string raw;
@@ -111,7 +129,9 @@ bool ReadSection(const std::string& alias, const std::string& path, Section& out
       std::size_t close = line.find(']');
       if (close == std::string::npos)
         Fail(alias, path + " line " + std::to_string(lineNo) + ": a section name lacks its \"]\"");
-      inSection = CompareText(Trim(line.substr(1, close - 1)), alias) == 0;
+      const std::string name = Trim(line.substr(1, close - 1));
+      sections.push_back(name);
+      inSection = CompareText(name, alias) == 0;
       found = found || inSection;
       continue;
     }
@@ -161,7 +181,7 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     } else if (key == "user") {
       p.user = value;
     } else if (key == "options") {
-      if (OptionsHoldPassword(value)) FailPassword(alias, where, "the password from the options");
+      if (HoldsPassword(value)) FailPassword(alias, where, "the password from the options");
       p.options = value;
     } else {
       Fail(alias, where + ": unknown key \"" + key +
@@ -171,6 +191,11 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
   if (p.driver.empty()) Fail(alias, path + ": the alias has no driver (sqlite or postgresql)");
   if (p.driver != "sqlite" && p.driver != "postgresql")
     Fail(alias, path + ": unknown driver \"" + p.driver + "\" (known: sqlite, postgresql)");
+  // libpq reads a connection URI or "key=value" settings in place of a
+  // database name, so a password could come in that way as well.
+  if (p.driver == "postgresql" && HoldsPassword(p.database))
+    FailPassword(alias, path + " line " + std::to_string(section.at("database").second),
+                 "the password from the database");
   if (p.driver == "sqlite") {
     if (p.database.empty()) Fail(alias, path + ": a sqlite alias needs database = <file>");
     fs::path file(p.database);
@@ -202,6 +227,21 @@ void CreateSqliteFile(const std::string& alias, const std::string& file, const s
   if (!error.empty()) Fail(alias, "cannot create the default database " + file + ": " + error);
 }
 
+// Makes the folder and any missing folders above it, each open to the user
+// alone (0700) whatever the umask; folders that are there stay as they are.
+void MakePrivateFolders(const fs::path& folder, std::error_code& ec) {
+  if (fs::is_directory(folder, ec)) return;
+  ec.clear();
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) MakePrivateFolders(parent, ec);
+  if (ec) return;
+  if (mkdir(folder.c_str(), 0700) != 0) {
+    if (errno != EEXIST) ec = std::error_code(errno, std::generic_category());
+    return;
+  }
+  if (chmod(folder.c_str(), 0700) != 0) ec = std::error_code(errno, std::generic_category());
+}
+
 // Makes the default database of an alias when it does not exist yet. The
 // database is made in a temporary file and then linked into place, so an
 // interrupted first start never leaves a half-made database, and two
@@ -211,7 +251,7 @@ std::string ProvideDefault(const std::string& alias, const std::string& script) 
   const fs::path file = folder / DefaultFileName(alias);
   std::error_code ec;
   if (fs::is_regular_file(file, ec)) return file.string();
-  fs::create_directories(folder, ec);
+  MakePrivateFolders(folder, ec);
   if (ec) Fail(alias, "cannot create the data folder " + folder.string() + ": " + ec.message());
   // Temporary files that an interrupted start left behind (older than ten
   // minutes, so that a start running now keeps its own) go first.
@@ -289,22 +329,31 @@ std::vector<std::string> SplitSqlScript(const std::string& script) {
 TAliasParams ResolveAlias(const std::string& alias) {
   if (alias.empty()) throw EDatabaseError("No database alias given");
   const std::string path = AliasFilePath();
+  const bool named = !Env("VORNIK_ALIASES").empty();
   std::error_code ec;
-  const bool haveFile = fs::exists(path, ec);
-  if (!haveFile && !Env("VORNIK_ALIASES").empty())
-    Fail(alias, "the alias file " + path + " named by VORNIK_ALIASES does not exist");
-  if (haveFile) {
+  const fs::file_status status = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    Fail(alias, "cannot read the alias file " + path + ": " + ec.message());
+  // A file that is there decides: an alias that it lacks is an error, never
+  // a quiet switch to the default database.
+  if (fs::exists(status)) {
+    if (!fs::is_regular_file(status)) Fail(alias, "the alias file " + path + " is not a file");
     Section section;
-    if (ReadSection(alias, path, section)) return FromSection(alias, path, section);
+    std::vector<std::string> defined;
+    if (ReadSection(alias, path, section, defined)) return FromSection(alias, path, section);
+    std::string list;
+    for (const std::string& name : defined) list += (list.empty() ? "" : ", ") + name;
+    Fail(alias, "unknown alias: the alias file " + path + " does not define it (" +
+                    (list.empty() ? std::string("it defines no alias") : "it defines " + list) + ")");
   }
+  if (named) Fail(alias, "the alias file " + path + " named by VORNIK_ALIASES does not exist");
   std::string script;
   {
     Defaults& d = DefaultDatabases();
     std::lock_guard<std::mutex> lock(d.mutex);
     auto it = d.scripts.find(UpperCase(alias));
     if (it == d.scripts.end())
-      Fail(alias, haveFile ? "unknown alias: " + path + " does not define it"
-                           : "unknown alias: there is no alias file " + path + " that defines it");
+      Fail(alias, "unknown alias: there is no alias file " + path + " that defines it");
     script = it->second;
   }
   TAliasParams p;

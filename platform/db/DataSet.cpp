@@ -40,14 +40,12 @@ void TDataSet::Loaded() {
 
 void TDataSet::Open() {
   if (active_) return;
-  impl_->rows.Clear();
-  impl_->columnNames.clear();
-  impl_->integerColumns.clear();
+  impl_->rows = vcl_internal::NoRows();
   try {
     OpenCursor();
     BindFields();
   } catch (...) {
-    impl_->rows.Clear();
+    impl_->rows = vcl_internal::NoRows();
     for (TField* f : persistent_) f->column_ = -1;
     CloseCursor();
     throw;
@@ -62,7 +60,7 @@ void TDataSet::Close() {
   if (!active_) return;
   active_ = false;
   CloseCursor();
-  impl_->rows.Clear();
+  impl_->rows = vcl_internal::NoRows();
   impl_->current = 0;
   impl_->eof = impl_->bof = true;
   for (TField* f : persistent_) f->column_ = -1;
@@ -71,7 +69,7 @@ void TDataSet::Close() {
 }
 
 void TDataSet::BindFields() {
-  const auto& names = impl_->columnNames;
+  const auto& names = impl_->ColumnNames();
   auto columnOf = [&names](const std::string& fieldName) {
     for (std::size_t i = 0; i < names.size(); ++i)
       if (CompareText(names[i], fieldName) == 0) return static_cast<int>(i);
@@ -91,7 +89,7 @@ void TDataSet::BindFields() {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::unique_ptr<TField> f;
-    if (impl_->integerColumns[i]) f = std::make_unique<TIntegerField>(nullptr);
+    if (impl_->rows->integerColumns[i]) f = std::make_unique<TIntegerField>(nullptr);
     else f = std::make_unique<TStringField>(nullptr);
     f->SetFieldName(names[i]);
     f->dataSet_ = this;
@@ -109,8 +107,9 @@ void TDataSet::AddPersistentField(TField* field) {
   field->dataSet_ = this;
   field->column_ = -1;
   if (active_) {
-    for (std::size_t i = 0; i < impl_->columnNames.size(); ++i)
-      if (CompareText(impl_->columnNames[i], field->FieldName()) == 0) field->column_ = static_cast<int>(i);
+    const auto& names = impl_->ColumnNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (CompareText(names[i], field->FieldName()) == 0) field->column_ = static_cast<int>(i);
   }
 }
 
@@ -123,21 +122,21 @@ void TDataSet::RemovePersistentField(TField* field) {
 void TDataSet::First() {
   impl_->current = 0;
   impl_->bof = true;
-  impl_->eof = !active_ || impl_->rows.RowCount() == 0;
+  impl_->eof = !active_ || impl_->RowCount() == 0;
 }
 
 void TDataSet::Next() { MoveBy(1); }
 void TDataSet::Prior() { MoveBy(-1); }
 
 void TDataSet::Last() {
-  const std::size_t n = active_ ? impl_->rows.RowCount() : 0;
+  const std::size_t n = active_ ? impl_->RowCount() : 0;
   impl_->current = n ? n - 1 : 0;
   impl_->bof = n == 0;
   impl_->eof = true;
 }
 
 int TDataSet::MoveBy(int distance) {
-  const long long n = active_ ? static_cast<long long>(impl_->rows.RowCount()) : 0;
+  const long long n = active_ ? static_cast<long long>(impl_->RowCount()) : 0;
   if (n == 0) {
     impl_->eof = impl_->bof = true;
     return 0;
@@ -159,7 +158,7 @@ int TDataSet::MoveBy(int distance) {
 
 bool TDataSet::Eof() const { return !active_ || impl_->eof; }
 bool TDataSet::Bof() const { return !active_ || impl_->bof; }
-int TDataSet::RecordCount() const { return active_ ? static_cast<int>(impl_->rows.RowCount()) : 0; }
+int TDataSet::RecordCount() const { return active_ ? static_cast<int>(impl_->RowCount()) : 0; }
 int TDataSet::RecNo() const { return active_ && impl_->HasRow() ? static_cast<int>(impl_->current) : -1; }
 
 int TDataSet::FieldCount() const {

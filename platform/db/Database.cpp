@@ -36,8 +36,47 @@ std::string vcl_internal::DbErrorText(const QSqlError& error) {
   if (text.isEmpty()) text = error.text().trimmed();
   // libpq puts the severity before PostgreSQL's message ("ERROR:  ...").
   if (text.startsWith(QLatin1String("ERROR:"))) text = text.mid(6).trimmed();
+  // and indents a hint on a line of its own with a tab, which a box shows
+  // as a wide gap.
+  text.replace(QLatin1String("\n\t"), QLatin1String("\n"));
   if (text.isEmpty()) text = QStringLiteral("Unknown database error");
   return text.toStdString();
+}
+
+namespace {
+
+std::string Connect(QSqlDatabase& db, const TAliasParams& params) {
+  return params.driver == "sqlite" ? vcl_internal::ConnectSQLite(db, params)
+                                   : vcl_internal::ConnectPostgreSQL(db, params);
+}
+
+}  // namespace
+
+EDBEngineError vcl_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
+  const std::string code = error.nativeErrorCode().toStdString();
+  const std::string text = DbErrorText(error);
+  const bool sqlite = connection.driver == "sqlite";
+  const TDbErrorKind kind = sqlite ? SQLiteErrorKind(code) : PostgreSQLErrorKind(code, connection.db.isOpen());
+  if (kind == TDbErrorKind::Busy)
+    return EDBEngineError("The database is busy: another user holds a lock on the data. Nothing was "
+                          "changed; try again later.\n(" + text + ")",
+                          kind, code);
+  if (sqlite) {
+    const std::string fault = SQLiteFileFault(code, connection.params.database, text);
+    if (!fault.empty())
+      return EDBEngineError("Database alias '" + connection.params.name + "': " + fault, kind, code);
+  }
+  return EDBEngineError(text, kind, code);
+}
+
+bool vcl_internal::ConnectionAlive(const DatabaseImpl& connection) {
+  if (!connection.db.isOpen()) return false;
+  return connection.driver != "postgresql" || PostgreSQLConnectionAlive(connection.db);
+}
+
+std::string vcl_internal::Reconnect(DatabaseImpl& connection) {
+  connection.db.close();
+  return Connect(connection.db, connection.params);
 }
 
 TDatabase::TDatabase(TComponent* owner) : TComponent(owner), impl_(std::make_unique<DatabaseImpl>()) {
@@ -86,6 +125,7 @@ void TDatabase::SetConnected(bool connected) {
     impl_->connectionName.clear();
     impl_->driver.clear();
     impl_->schemas.clear();
+    impl_->params = TAliasParams();
     QSqlDatabase::removeDatabase(name);
     return;
   }
@@ -106,7 +146,7 @@ void TDatabase::SetConnected(bool connected) {
   std::string error;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
-    error = sqlite ? vcl_internal::ConnectSQLite(db, params) : vcl_internal::ConnectPostgreSQL(db, params);
+    error = Connect(db, params);
     if (error.empty()) impl_->db = db;
     else db.close();
   }
@@ -116,6 +156,7 @@ void TDatabase::SetConnected(bool connected) {
   }
   impl_->connectionName = name;
   impl_->driver = params.driver;
+  impl_->params = params;
 }
 
 TDatabase* TDatabase::Find(const std::string& databaseName) {

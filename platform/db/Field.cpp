@@ -8,6 +8,7 @@
 #include "../internal/DesignSetters.h"
 #include "DataSet.h"
 #include "internal/DataSetImpl.h"
+#include "internal/FieldSource.h"
 
 using vcl_internal::DataSetImpl;
 using vcl_internal::RowStore;
@@ -34,20 +35,36 @@ bool CurrentCell(const TDataSet* ds, int column, RowStore::Cell& cell) {
   if (!ds || !ds->Active() || column < 0) return false;
   const DataSetImpl& impl = ds->Impl();
   if (!impl.HasRow()) return false;
-  cell = impl.rows.Get(impl.current, column);
+  cell = impl.rows->store.Get(impl.current, column);
   return true;
 }
 
 }  // namespace
 
+std::string_view vcl_internal::CellText(const RowStore::Cell& cell, std::string& scratch) {
+  switch (cell.tag) {
+    case RowStore::Integer: return scratch = IntToStr(cell.integer);
+    case RowStore::Text: return cell.text;
+    default: return {};
+  }
+}
+
+bool vcl_internal::FieldAccess::Source(const TField& field, FieldSource& source) {
+  const TDataSet* ds = field.dataSet_;
+  if (!ds || !ds->Active() || field.column_ < 0) return false;
+  const DataSetImpl& impl = ds->Impl();
+  if (!impl.HasRow()) return false;
+  source.rows = &impl.rows;
+  source.row = impl.current;
+  source.column = field.column_;
+  return true;
+}
+
 std::string TField::AsString() const {
   RowStore::Cell cell;
   if (!CurrentCell(dataSet_, column_, cell)) return std::string();
-  switch (cell.tag) {
-    case RowStore::Integer: return IntToStr(cell.integer);
-    case RowStore::Text: return std::string(cell.text);
-    default: return std::string();
-  }
+  std::string scratch;
+  return std::string(vcl_internal::CellText(cell, scratch));
 }
 
 int TField::AsInteger() const {

@@ -7,6 +7,9 @@
 #include "../Component.h"
 
 class TDataSet;
+namespace vcl_internal {
+struct FieldAccess;
+}
 
 class TField : public TComponent {
  public:
@@ -31,6 +34,7 @@ class TField : public TComponent {
 
  private:
   friend class TDataSet;
+  friend struct vcl_internal::FieldAccess;
   std::string fieldName_;
   TDataSet* dataSet_ = nullptr;
   int size_ = 0;

@@ -18,6 +18,7 @@
 #include "Database.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
+#include "internal/ResultCache.h"
 
 using vcl_internal::DataSetImpl;
 
@@ -58,6 +59,13 @@ namespace {
 // Finds the ":name" placeholders outside quoted text ('...' with '' for an
 // apostrophe, "..."). Returns the text with each placeholder replaced by
 // "?" and the names in order of appearance. "::" (a type cast) is kept.
+//
+// Written here rather than left to Qt's binding because Prepare must list
+// the parameters, in the text's order, before any connection sees the
+// statement: Qt finds placeholders only inside QSqlQuery::prepare on an
+// open connection (a round trip to a PostgreSQL server), and the same scan
+// then gives Qt the positional text, so the parameters bound are exactly
+// the ones Params reported.
 std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names) {
   std::string out;
   out.reserve(text.size());
@@ -100,14 +108,40 @@ std::string ParsePlaceholders(const std::string& text, std::vector<std::string>&
   return out;
 }
 
-QSqlDatabase ConnectionOf(const std::string& databaseName, const std::string& queryName) {
+vcl_internal::DatabaseImpl& ConnectionOf(const std::string& databaseName, const std::string& queryName) {
   TDatabase* db = TDatabase::Find(databaseName);
   if (!db)
     throw EDatabaseError(queryName + ": no database component has the database name '" + databaseName + "'");
   // A query may be opened before its database component has reached its
   // loaded step (a later component of the form): it connects it.
   if (!db->Connected()) db->Open();
-  return db->Impl().db;
+  return db->Impl();
+}
+
+// What a lost connection meant for the statement that found it.
+enum class Lost { ByARead, BeforeAChange, DuringAChange };
+
+// Opens a lost connection again, with the alias's settings. A read may
+// then run again. A change is never run twice, so for one this raises
+// what became of it, unless an earlier failure has already said that the
+// server could not be reached and nothing was sent since. When the server
+// cannot be reached, it raises that, naming the alias.
+void Restore(vcl_internal::DatabaseImpl& connection, Lost lost) {
+  const bool told = connection.lossReported;
+  const std::string cause = vcl_internal::Reconnect(connection);
+  connection.lossReported = !cause.empty();
+  const char* outcome = lost == Lost::BeforeAChange   ? "the change was not made"
+                        : lost == Lost::DuringAChange ? "it is not known whether the change was made"
+                                                      : nullptr;
+  if (!cause.empty()) {
+    std::string text = "The database server of alias '" + connection.params.name + "' cannot be reached";
+    if (outcome) text += std::string("; ") + outcome;
+    throw EDatabaseError(text + ". Try again later.\n(" + cause + ")", TDbErrorKind::Unreachable, "");
+  }
+  if (outcome && !(told && lost == Lost::BeforeAChange))
+    throw EDatabaseError(std::string("The connection to the database was lost and has been restored; ") +
+                             outcome + ".",
+                         TDbErrorKind::ConnectionLost, "");
 }
 
 }  // namespace
@@ -159,7 +193,7 @@ bool IsIntegerType(int typeId) {
 // bound by position. A failure raises EDBEngineError with the database's
 // message. (A member class of TQuery, so that it reads the parameters.)
 struct TQuery::Statement {
-  static void Run(QSqlQuery& q, const TQuery& query) {
+  static void Run(QSqlQuery& q, const TQuery& query, const vcl_internal::DatabaseImpl& connection) {
     const std::string text = query.sql_->Text();
     bool ok;
     if (!query.prepared_) {
@@ -177,85 +211,107 @@ struct TQuery::Statement {
         ok = q.exec();
       }
     }
-    if (!ok) throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
+    if (!ok) throw vcl_internal::EngineError(q.lastError(), connection);
   }
 };
 
 void TQuery::OpenCursor() {
-  QSqlDatabase db = ConnectionOf(databaseName_, Name());
-  DataSetImpl& impl = Impl();
-  {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    Statement::Run(q, *this);
-    if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
-    for (int i = 0; i < columns; ++i) {
-      impl.columnNames.push_back(record.fieldName(i).toStdString());
-      impl.integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
+  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  // A read runs again once on a connection opened again after it was lost.
+  bool restored = false;
+  if (!vcl_internal::ConnectionAlive(connection)) {
+    Restore(connection, Lost::ByARead);
+    restored = true;
+  }
+  for (;;) {
+    try {
+      ReadCursor(connection);
+      return;
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost || restored) throw;
     }
-    std::vector<QVariant> values(static_cast<std::size_t>(columns));
-    std::vector<QString> texts(static_cast<std::size_t>(columns));
-    std::vector<char> kinds(static_cast<std::size_t>(columns));  // 'n', 'i', 't' (UTF-16), 'b' (bytes)
-    while (q.next()) {
-      std::size_t bound = 0;
-      for (int i = 0; i < columns; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        QVariant& v = values[k];
-        v = q.value(i);
-        if (v.isNull()) {
-          kinds[k] = 'n';
-          bound += 1;
-          continue;
-        }
-        const int type = v.typeId();
-        if (IsIntegerType(type) || (type == QMetaType::ULongLong &&
-                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max()))) {
-          kinds[k] = 'i';
-          bound += 9;
-        } else if (type == QMetaType::QByteArray) {
-          kinds[k] = 'b';
-          bound += 5 + static_cast<std::size_t>(v.toByteArray().size());
-        } else {
-          texts[k] = v.toString();
-          kinds[k] = 't';
-          bound += 5 + 3 * static_cast<std::size_t>(texts[k].size());
-        }
-      }
-      impl.rows.BeginRow(bound);
-      for (int i = 0; i < columns; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        switch (kinds[k]) {
-          case 'n': impl.rows.PutNull(); break;
-          case 'i': impl.rows.PutInteger(values[k].toLongLong()); break;
-          case 'b': {
-            const QByteArray bytes = values[k].toByteArray();
-            impl.rows.PutBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            break;
-          }
-          default:
-            impl.rows.PutUtf16(reinterpret_cast<const char16_t*>(texts[k].utf16()),
-                               static_cast<std::size_t>(texts[k].size()));
-        }
-      }
-      impl.rows.EndRow();
-    }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-      throw EDBEngineError(vcl_internal::DbErrorText(q.lastError()));
-    // Done with the statement: it holds no lock once the rows are copied.
-    q.finish();
+    Restore(connection, Lost::ByARead);
+    restored = true;
   }
 }
 
-void TQuery::ExecSQL() {
-  QSqlDatabase db = ConnectionOf(databaseName_, Name());
+void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
+  QSqlDatabase db = connection.db;
+  DataSetImpl& impl = Impl();
+  // A statement without parameters is read by the engine's own reader when
+  // it takes it (and its rows reused while the data is unchanged).
+  if (params_.empty()) {
+    if (vcl_internal::SharedRows rows = vcl_internal::ReadRows(db, sql_->Text())) {
+      impl.rows = std::move(rows);
+      return;
+    }
+  }
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  rowsAffected_ = -1;
-  Statement::Run(q, *this);
-  rowsAffected_ = q.numRowsAffected();
+  Statement::Run(q, *this, connection);
+  if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
+  const QSqlRecord record = q.record();
+  const int columns = record.count();
+  auto rows = std::make_shared<vcl_internal::RowSet>(columns);
+  for (int i = 0; i < columns; ++i) {
+    rows->columnNames.push_back(record.fieldName(i).toStdString());
+    rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
+  }
+  vcl_internal::RowStore& store = rows->store;
+  std::vector<QVariant> values(static_cast<std::size_t>(columns));
+  std::vector<QByteArray> texts(static_cast<std::size_t>(columns));
+  std::vector<bool> integers(static_cast<std::size_t>(columns));
+  while (q.next()) {
+    std::size_t bound = 0;
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      QVariant& v = values[k];
+      v = q.value(i);
+      const int type = v.typeId();
+      integers[k] = !v.isNull() && (IsIntegerType(type) || (type == QMetaType::ULongLong &&
+                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
+      if (v.isNull() || integers[k]) {
+        bound += vcl_internal::RowStore::IntegerBound();
+        continue;
+      }
+      texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+      bound += vcl_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
+    }
+    store.BeginRow(bound);
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (values[k].isNull()) store.PutNull();
+      else if (integers[k]) store.PutInteger(values[k].toLongLong());
+      else store.PutText(texts[k].constData(), static_cast<std::size_t>(texts[k].size()));
+    }
+    store.EndRow();
+  }
+  if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+    throw vcl_internal::EngineError(q.lastError(), connection);
+  // Done with the statement: it holds no lock once the rows are copied.
   q.finish();
+  impl.rows = std::move(rows);
+}
+
+void TQuery::ExecSQL() {
+  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  rowsAffected_ = -1;
+  // Found before anything was sent: the statement has not run.
+  if (!vcl_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
+  {
+    QSqlQuery q(connection.db);
+    q.setForwardOnly(true);
+    try {
+      Statement::Run(q, *this, connection);
+      rowsAffected_ = q.numRowsAffected();
+      q.finish();
+      return;
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
+    }
+  }
+  // Lost while the statement ran: whether the server ran it is not known.
+  Restore(connection, Lost::DuringAChange);
 }
 
 // "Active" waits for the loaded step, which runs in component order; a

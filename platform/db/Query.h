@@ -10,6 +10,10 @@
 #include "DataSet.h"
 #include "Field.h"
 
+namespace vcl_internal {
+struct DatabaseImpl;
+}
+
 class TQuery : public TDataSet {
  public:
   explicit TQuery(TComponent* owner);
@@ -34,7 +38,16 @@ class TQuery : public TDataSet {
 
   // Runs a statement that returns no rows; a failure raises EDatabaseError
   // (EDBEngineError for a statement the database rejects) with the
-  // database's own message.
+  // database's own message and the kind of failure.
+  //
+  // A connection that is found lost is opened again with the alias's
+  // settings: an Open then reads again, once; ExecSQL never runs its
+  // statement twice but raises TDbErrorKind::ConnectionLost, saying
+  // whether the change was made ("not made" when the loss was found
+  // before the statement was sent, "not known" when it broke while the
+  // statement ran), or TDbErrorKind::Unreachable, naming the alias, when
+  // the server cannot be reached. A later statement tries again, and runs
+  // once the server is back.
   void ExecSQL();
   // Rows changed by the last ExecSQL.
   int RowsAffected() const { return rowsAffected_; }
@@ -43,6 +56,7 @@ class TQuery : public TDataSet {
   void OpenCursor() override;
 
  private:
+  void ReadCursor(vcl_internal::DatabaseImpl& connection);
   class Lines;
   struct Statement;
   std::string databaseName_;

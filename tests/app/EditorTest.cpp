@@ -295,6 +295,39 @@ TEST_P(EditorTest, RowAddedInOneWindowIsListedInTheOtherAfterItsNextReopen) {
   EXPECT_EQ(other.Shown(), (std::vector<std::string>{"7", "ANV-07", "Anvils"}));
 }
 
+// Typing the first letters of an item selects it and shows its row, as a
+// click would; ASCII letters match in either case, other characters only
+// as they are; a text that no item begins with changes nothing.
+TEST_P(EditorTest, TypingTheFirstLettersSelectsTheItem) {
+  db->Exec("insert into Table1 values (7, 'GAS-07', 'gaskets')");
+  db->Exec("insert into Table1 values (8, 'ECR-08', 'Écrous')");
+  Editor e = Start();
+  Front(e);
+  // The list in byte order: Bolts, Cables, Gadgets, Nuts, Springs,
+  // Widgets, gaskets, Écrous.
+  const Rows all = TableByDescription();
+  ASSERT_EQ(all.size(), 8u);
+  const struct {
+    const char* typed;
+    const char* selected;  // nullptr: nothing changes
+  } cases[] = {
+      {"g", "Gadgets"},   {"G", "Gadgets"},  {"gas", "gaskets"}, {"GASK", "gaskets"},
+      {"wiD", "Widgets"}, {"gg", "gaskets"}, {"ggg", "Gadgets"}, {"É", "Écrous"},
+      {"é", nullptr},     {"x", nullptr},    {"bx", "Bolts"},    {"b", "Bolts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Testing::ClickItem(*e.ListBox1, 1);  // Cables; a click starts a new search
+    Testing::TypeText(*e.ListBox1, c.typed);
+    Testing::ProcessEvents();
+    const std::string expected = c.selected ? c.selected : "Cables";
+    const int index = e.ListBox1->ItemIndex();
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(e.ListBox1->Items().Strings(index), expected);
+    EXPECT_EQ(e.Shown(), all[static_cast<std::size_t>(index)]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, EditorTest,
                          ::testing::Combine(vornik_test::AllEngines(),
                                             ::testing::Values(Window::Form2, Window::Form1)),

@@ -1,5 +1,7 @@
 // Start-up: the designs that ship, the order in which the windows come up,
 // and the start-up failures that end the program with exit code 1.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +300,44 @@ TEST_P(MissingTableTest, MissingTable1EndsWithExitCode1) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, MissingTableTest, vornik_test::AllEngines(),
                          vornik_test::EngineName);
+
+// One cause, one box: a start that cannot reach its database stops at the
+// first window, with a box that names the alias and never a password.
+TEST_F(StartUpFailureTest, ABadDatabaseIsReportedOnceAndWithoutItsPassword) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vornik-startup-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "junk.sqlite") << std::string(4096, 'j');
+  struct Case {
+    const char* name;
+    std::string alias;   // the TEST_DB section's lines
+    std::string cause;   // in the box
+  };
+  const Case cases[] = {
+      {"a file that is not a database",
+       "driver = sqlite\ndatabase = \"" + (folder / "junk.sqlite").string() + "\"\n",
+       "the SQLite file " + (folder / "junk.sqlite").string() + " is not a database or is damaged"},
+      {"a URI with a password to a server that cannot be reached",
+       "driver = postgresql\ndatabase = postgresql://bob:hunter2@localhost:1/db\n", "line 3"},
+      {"sslpassword in the options",
+       "driver = postgresql\ndatabase = db\noptions = sslpassword=hunter2;connect_timeout=1\n", "line 4"},
+  };
+  setenv("VORNIK_ALIASES", (folder / "aliases.ini").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / "aliases.ini") << "[TEST_DB]\n" << c.alias;
+    boxes.boxes.clear();
+    EXPECT_EQ(VornikpMain(), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_NE(text.find("TEST_DB"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_EQ(Form1, nullptr);
+    DestroyWindows();
+  }
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace app_test

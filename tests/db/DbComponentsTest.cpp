@@ -10,12 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <libpq-fe.h>
+
+#include <thread>
+
 #include "platform/Exceptions.h"
 #include "platform/Application.h"
+#include "platform/ApplicationInfo.h"
+#include "platform/db/internal/PostgreSQL.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DataSource.h"
@@ -434,6 +441,117 @@ TEST_P(DbTest, AnOpenQueryDoesNotKeepAnotherConnectionFromWriting) {
   EXPECT_EQ(q.RecordCount(), 6);
 }
 
+// The rows of a query as a fresh read gives them: the text differs from
+// every list query of the tests, so no kept read is taken.
+std::vector<std::vector<std::string>> FreshList(TestDatabase& db) {
+  return db.Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by DESCRIPTION, SEQNUM");
+}
+
+std::vector<std::vector<std::string>> AllRows(TQuery& q) {
+  std::vector<std::vector<std::string>> rows;
+  for (q.First(); !q.Eof(); q.Next()) rows.push_back(CurrentRow(q));
+  return rows;
+}
+
+// Two windows' connections share one read while nothing changes; every
+// change, by either of them or by another connection, is seen at the next
+// open of each.
+TEST_P(DbTest, AReusedReadIsNeverStale) {
+  Connection a("TEST"), b("TEST2"), other("TEST3");
+  TQuery& listA = a.Sql(kList);
+  TQuery listB(nullptr);
+  listB.SetDatabaseName("TEST2");
+  listB.SQL().Add(kList);
+  auto reopenBoth = [&] {
+    listA.Close();
+    listA.Open();
+    listB.Close();
+    listB.Open();
+  };
+  struct Change {
+    const char* what;
+    Connection* by;
+    const char* sql;
+  };
+  const std::vector<Change> changes = {
+      {"another connection inserts", &other, "insert into Table1 values (40, 'NEW', 'Axles')"},
+      {"another connection updates in place", &other, "update Table1 set CODE = 'X' where SEQNUM = 40"},
+      {"the first connection updates", &a, "update Table1 set DESCRIPTION = 'Zebras' where SEQNUM = 40"},
+      {"the second connection deletes", &b, "delete from Table1 where SEQNUM = 3"},
+      {"another connection empties the table", &other, "delete from Table1"},
+      {"another connection inserts again", &other, "insert into Table1 values (1, 'A', 'Anvils')"},
+  };
+  reopenBoth();
+  ASSERT_EQ(AllRows(listA), kSampleByDescription);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    // A query of its own on the changing connection, so that the lists stay open.
+    TQuery write(nullptr);
+    write.SetDatabaseName(change.by->database.DatabaseName());
+    write.SQL().Add(change.sql);
+    write.ExecSQL();
+    reopenBoth();
+    const auto fresh = FreshList(*db_);
+    EXPECT_EQ(AllRows(listA), fresh);
+    EXPECT_EQ(AllRows(listB), fresh);
+    // And again with nothing changed: the same rows.
+    reopenBoth();
+    EXPECT_EQ(AllRows(listB), fresh);
+  }
+}
+
+// A change of the table's schema by the reading connection itself is seen
+// too (it changes no row, so no count of changed rows tells it).
+TEST_P(DbTest, AReusedReadFollowsTheConnectionsOwnSchemaChanges) {
+  Connection a("TEST");
+  TQuery list(nullptr);
+  list.SetDatabaseName("TEST");
+  list.SQL().Add(kList);
+  list.Open();
+  ASSERT_EQ(list.FieldCount(), 3);
+  a.Sql("alter table Table1 add column EXTRA int").ExecSQL();
+  list.Close();
+  list.Open();
+  EXPECT_EQ(list.FieldCount(), 4);
+  a.Sql("drop table Table1").ExecSQL();
+  list.Close();
+  EXPECT_THROW(list.Open(), EDatabaseError);
+  EXPECT_FALSE(list.Active());
+}
+
+// The rows the engine's own reader gives are those that Qt SQL gives (a
+// statement with a parameter is read through Qt SQL): texts, integers,
+// missing values, characters beyond ASCII, expressions, and the class of
+// each dynamic field.
+TEST_P(DbTest, TheEnginesOwnReaderReadsWhatQtReads) {
+  Connection c("TEST");
+  c.Sql("insert into Table1 values (-7, NULL, 'Écrous à œillet')").ExecSQL();
+  c.Sql("insert into Table1 values (2147483646, '', '日本語の説明')").ExecSQL();
+  c.Sql("insert into Table1 values (8, 'Q''T', NULL)").ExecSQL();
+  std::vector<std::string> queries = {
+      kList, "select SEQNUM + 1 as NEXTKEY, CODE || '!' as MARKED, DESCRIPTION from Table1 order by SEQNUM"};
+  if (IsSqlite()) queries.push_back("select SEQNUM / 4.0, SEQNUM * 1e20, x'41FF', 1 + 1 from Table1 order by SEQNUM");
+  for (const std::string& sql : queries) {
+    SCOPED_TRACE(sql);
+    TQuery& raw = c.Sql(sql);
+    raw.Open();
+    std::vector<std::string> rawClasses;
+    for (int i = 0; i < raw.FieldCount(); ++i) rawClasses.push_back(raw.Fields(i).ClassName());
+    const auto rawRows = AllRows(raw);
+
+    const std::size_t orderBy = sql.find(" order by");
+    TQuery& qt = c.Sql(sql.substr(0, orderBy) + " where SEQNUM > :Lowest" + sql.substr(orderBy));
+    qt.Prepare();
+    qt.Params(0).SetAsInteger(-1000);
+    qt.Open();
+    std::vector<std::string> qtClasses;
+    for (int i = 0; i < qt.FieldCount(); ++i) qtClasses.push_back(qt.Fields(i).ClassName());
+    EXPECT_EQ(rawRows, AllRows(qt));
+    EXPECT_EQ(rawClasses, qtClasses);
+    EXPECT_EQ(rawRows.size(), 9u);
+  }
+}
+
 TEST_P(DbTest, TheQueryConnectsItsDatabaseWhenNeeded) {
   Connection c("TEST");
   EXPECT_FALSE(c.database.Connected());
@@ -582,6 +700,10 @@ TEST_F(AliasTest, FoldersFollowTheEnvironment) {
 }
 
 TEST_F(AliasTest, TheDefaultDatabaseIsMadeOnceAndThenReused) {
+  struct Umask {
+    mode_t old = umask(0);
+    ~Umask() { umask(old); }
+  } open;
   RegisterDefaultDatabase("DEFAULT_DB", vornik_test::SampleScript());
   const TAliasParams first = ResolveAlias("default_db");
   EXPECT_EQ(first.driver, "sqlite");
@@ -600,9 +722,12 @@ TEST_F(AliasTest, TheDefaultDatabaseIsMadeOnceAndThenReused) {
     c.Sql("select DESCRIPTION from Table1 where SEQNUM = 50").Open();
     EXPECT_EQ(c.query.Fields(0).AsString(), "Kept");
   }
-  // An alias file that lacks the alias leaves the default in use.
-  WriteAliases("[OTHER]\ndriver = sqlite\ndatabase = other.sqlite\n");
-  EXPECT_EQ(ResolveAlias("DEFAULT_DB").database, first.database);
+  // The folders made for it are the user's alone, whatever the umask.
+  for (const auto& folder : {folder_ / "data", folder_ / "data" / "vornik"}) {
+    SCOPED_TRACE(folder.string());
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
 }
 
 TEST_F(AliasTest, AFailedFirstStartLeavesNoDatabase) {
@@ -661,12 +786,21 @@ TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {
   };
   const Case cases[] = {
       {"unknown, no file", nullptr, "NOPE_DB", "unknown alias", nullptr},
-      {"unknown, in a file", "[OTHER]\ndriver = sqlite\ndatabase = x\n", "NOPE_DB", "does not define", nullptr},
+      {"unknown, in a file", "[OTHER]\ndriver = sqlite\ndatabase = x\n[Third]\n", "NOPE_DB",
+       "aliases.ini does not define it (it defines OTHER, Third)", nullptr},
       {"password", "[PG]\ndriver = postgresql\nuser = bob\npassword = hunter2\n", "PG", ".pgpass", "hunter2"},
       {"password in the options", "[PG]\ndriver = postgresql\noptions = connect_timeout=5;PASSWORD =hunter2\n",
        "PG", ".pgpass", "hunter2"},
       {"password in the options after a space", "[PG]\ndriver = postgresql\noptions = sslmode=disable password=hunter2\n",
        "PG", ".pgpass", "hunter2"},
+      {"sslpassword in the options", "[PG]\ndriver = postgresql\noptions = sslmode=require;sslpassword=hunter2\n",
+       "PG", "line 3", "hunter2"},
+      {"password in a URI", "[PG]\ndatabase = postgresql://bob:hunter2@localhost/db\ndriver = postgresql\n",
+       "PG", "line 2", "hunter2"},
+      {"password as a URI's parameter", "[PG]\ndriver = postgresql\ndatabase = postgres://localhost/db?password=hunter2\n",
+       "PG", "line 3", "hunter2"},
+      {"password in a URI in the options", "[PG]\ndriver = postgresql\noptions = dbname=postgresql://bob:hunter2@/db\n",
+       "PG", "line 3", "hunter2"},
       {"bad driver", "[ORA]\ndriver = oracle\ndatabase = x\n", "ORA", "unknown driver", nullptr},
       {"no driver", "[ND]\ndatabase = x\n", "ND", "no driver", nullptr},
       {"missing SQLite file", "[GONE]\ndriver = sqlite\ndatabase = /nonexistent/gone.sqlite\n", "GONE",
@@ -686,11 +820,38 @@ TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {
       EXPECT_EQ(error.find(c.secret), std::string::npos) << error;
     }
   }
-  // VORNIK_ALIASES naming a file that is not there is an error too, not a
-  // silent fall back to the default database.
+  // An alias file that is there, or one that VORNIK_ALIASES names, decides:
+  // what is not in it, or not there, is an error, never a silent fall back
+  // to the default database.
   RegisterDefaultDatabase("FALLBACK_DB", "CREATE TABLE T (A INT);\n");
-  setenv("VORNIK_ALIASES", (folder_ / "typo.ini").c_str(), 1);
-  EXPECT_NE(ErrorOf("FALLBACK_DB").find("typo.ini"), std::string::npos);
+  struct Fallback {
+    const char* name;
+    std::string aliases;  // VORNIK_ALIASES, or "" for the default path
+    std::function<void()> make;
+    const char* cause;
+  };
+  const std::string folderAsFile = (folder_ / "folder.ini").string();
+  const std::vector<Fallback> fallbacks = {
+      {"file without the alias", "", [&] { WriteAliases("[TEST-DB]\ndriver = sqlite\n"); },
+       "does not define it (it defines TEST-DB)"},
+      {"default path is a folder", "",
+       [&] { std::filesystem::create_directories(folder_ / "config" / "vornik" / "aliases.ini"); },
+       "is not a file"},
+      {"VORNIK_ALIASES names no file", (folder_ / "typo.ini").string(), [] {}, "typo.ini named by VORNIK_ALIASES does not exist"},
+      {"VORNIK_ALIASES names a folder", folderAsFile, [&] { std::filesystem::create_directories(folderAsFile); },
+       "folder.ini is not a file"},
+  };
+  for (const Fallback& f : fallbacks) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::remove_all(folder_ / "config");
+    if (f.aliases.empty()) unsetenv("VORNIK_ALIASES");
+    else setenv("VORNIK_ALIASES", f.aliases.c_str(), 1);
+    f.make();
+    const std::string error = ErrorOf("FALLBACK_DB");
+    EXPECT_NE(error.find(f.cause), std::string::npos) << error;
+    EXPECT_NE(error.find("FALLBACK_DB"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(DataFiles().empty());
 }
 
 TEST_F(AliasTest, AServerThatCannotBeReachedNamesTheAlias) {
@@ -755,18 +916,36 @@ TEST_F(SqliteTest, AnUnwritableDatabaseRefusesWritesClearly) {
   EXPECT_EQ(db_->Rows("select count(*) from Table1")[0][0], "6");
 }
 
-TEST_F(SqliteTest, AFileThatIsNotADatabaseGivesAnError) {
+// A file that is not a database, or a damaged one, is found when the
+// connection opens: one error, naming the alias and the file.
+TEST_F(SqliteTest, AFileThatIsNotADatabaseIsReportedWhenItOpens) {
   const std::string junk = (db_->Folder() / "junk.sqlite").string();
   std::ofstream(junk) << std::string(4096, 'j');
-  std::ofstream(db_->AliasFile()) << "[JUNK_DB]\ndriver = sqlite\ndatabase = \"" << junk << "\"\n";
-  Connection c("JUNK", "JUNK_DB");
-  try {
-    c.Sql(kList).Open();
-    FAIL() << "read a table from junk";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+  // The sample database with its schema page overwritten after the header.
+  const std::string damaged = (db_->Folder() / "damaged.sqlite").string();
+  std::filesystem::copy_file(db_->SqliteFile(), damaged);
+  {
+    std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file << std::string(400, '\x7f');
   }
-  EXPECT_FALSE(c.query.Active());
+  for (const std::string& path : {junk, damaged}) {
+    SCOPED_TRACE(path);
+    std::ofstream(db_->AliasFile()) << "[JUNK_DB]\ndriver = sqlite\ndatabase = \"" << path << "\"\n";
+    Connection c("JUNK", "JUNK_DB");
+    try {
+      c.database.Open();
+      FAIL() << "opened a database in " << path;
+    } catch (const EDatabaseError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("JUNK_DB"), std::string::npos) << text;
+      EXPECT_NE(text.find("the SQLite file " + path + " is not a database or is damaged"), std::string::npos)
+          << text;
+    }
+    EXPECT_FALSE(c.database.Connected());
+    EXPECT_THROW(c.Sql(kList).Open(), EDatabaseError);
+    EXPECT_FALSE(c.query.Active());
+  }
 }
 
 TEST_F(SqliteTest, TheKeyIsNotARowIdAlias) {
@@ -777,6 +956,161 @@ TEST_F(SqliteTest, TheKeyIsNotARowIdAlias) {
   db_->Exec("insert into Table1 (SEQNUM, CODE, DESCRIPTION) select Max(SEQNUM) + 1, 'm', 'n' from Table1");
   EXPECT_EQ(db_->Rows("select SEQNUM, typeof(SEQNUM) from Table1 where SEQNUM >= 12 order by 1"),
             (std::vector<std::vector<std::string>>{{"12", "integer"}, {"13", "integer"}}));
+}
+
+// ---------------------------------------------------------------------------
+// PostgreSQL only: what every connection sets, and connections that are lost
+
+// The options handed to the driver, for the cases that decide whether the
+// default connect_timeout applies.
+TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vornik-pgservice-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(pattern.data()));
+  const std::filesystem::path folder(pattern);
+  std::ofstream(folder / "services.conf") << "# services\n[slow]\nhost=/tmp\nconnect_timeout=3\n"
+                                              "[plain]\nhost=/tmp\n";
+  struct Saved {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"PGCONNECT_TIMEOUT", "PGSERVICE", "PGSERVICEFILE"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+  }
+  setenv("PGSERVICEFILE", (folder / "services.conf").c_str(), 1);
+  struct Case {
+    const char *options, *timeoutVariable, *serviceVariable;
+    bool defaultTimeout;
+  };
+  const Case cases[] = {
+      {"", "", "", true},
+      {"sslmode=disable", "", "", true},
+      {"connect_timeout=5", "", "", false},
+      {"sslmode=disable;connect_timeout = 5", "", "", false},
+      {"", "7", "", false},
+      {"service=slow", "", "", false},
+      {"service=plain", "", "", true},
+      {"", "", "slow", false},
+      {"", "", "plain", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " PGCONNECT_TIMEOUT=" + c.timeoutVariable +
+                 " PGSERVICE=" + c.serviceVariable);
+    setenv("PGCONNECT_TIMEOUT", c.timeoutVariable, 1);
+    setenv("PGSERVICE", c.serviceVariable, 1);
+    TAliasParams params;
+    params.driver = "postgresql";
+    params.options = c.options;
+    const std::string options = vcl_internal::PostgreSQLOptions(params, "it's me");
+    EXPECT_EQ(options.rfind(c.options, 0), 0u) << options;
+    EXPECT_EQ(options.find("connect_timeout=10") != std::string::npos, c.defaultTimeout) << options;
+    // The program's name, quoted for libpq, unless something else names it.
+    EXPECT_NE(options.find("fallback_application_name='it\\'s me'"), std::string::npos) << options;
+  }
+  for (const Saved& v : saved) {
+    if (v.set) setenv(v.name.c_str(), v.value.c_str(), 1);
+    else unsetenv(v.name.c_str());
+  }
+  std::filesystem::remove_all(folder);
+}
+
+class PostgresTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = TestDatabase::Create(Engine::PostgreSQL);
+    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+  }
+  static std::string Value(Connection& c, const std::string& select) {
+    c.Sql(select).Open();
+    const std::string value = c.query.Fields(0).AsString();
+    c.query.Close();
+    return value;
+  }
+  // Ends the server process of the connection from another session, as a
+  // restarting server or an administrator does, and waits until it is gone.
+  void Terminate(Connection& c) {
+    const std::string pid = Value(c, "SELECT pg_backend_pid()");
+    db_->Exec("SELECT pg_terminate_backend(" + pid + ")");
+    for (int i = 0; i < 500; ++i) {
+      if (db_->Rows("select count(*) from pg_stat_activity where pid = " + pid)[0][0] == "0") return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the server process " << pid << " did not end";
+  }
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(PostgresTest, ConnectionsNameTheProgramAndBoundTheirLockWaits) {
+  SetApplicationInfo({"vornik-db-test", "Vornik", "0.0.0", "vornik-db-test"});
+  {
+    Connection c("TEST");
+    EXPECT_EQ(Value(c, "SHOW lock_timeout"), "5s");
+    EXPECT_EQ(Value(c, "SHOW application_name"), "vornik-db-test");
+    EXPECT_EQ(Value(c, "SHOW standard_conforming_strings"), "on");
+  }
+  // What the alias's options set is kept.
+  db_->SetAliasOptions("application_name=mine;options='-c lock_timeout=1500'");
+  Connection c("TEST");
+  EXPECT_EQ(Value(c, "SHOW lock_timeout"), "1500ms");
+  EXPECT_EQ(Value(c, "SHOW application_name"), "mine");
+}
+
+TEST_F(PostgresTest, ALostConnectionComesBackAndAChangeNeverRunsTwice) {
+  Connection c("TEST");
+  const std::string database = Value(c, "SELECT current_database()");
+  auto rowsOf = [&](const std::string& where) {
+    return db_->Rows("select SEQNUM, CODE from Table1 where " + where);
+  };
+  auto failureOf = [&](const std::string& statement) {
+    try {
+      c.Sql(statement).ExecSQL();
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
+      return e.Message();
+    }
+    ADD_FAILURE() << "ran on a lost connection: " << statement;
+    return std::string();
+  };
+
+  // A read runs again on the connection opened anew.
+  Terminate(c);
+  c.Sql(kList).Open();
+  EXPECT_EQ(c.query.RecordCount(), 6);
+
+  // Lost before the change was sent: it was not made, and that is said.
+  Terminate(c);
+  EXPECT_EQ(failureOf("insert into Table1 values (70, 'LOST', 'Lost')"),
+            "The connection to the database was lost and has been restored; the change was not made.");
+  EXPECT_TRUE(rowsOf("SEQNUM = 70").empty());
+  c.Sql("insert into Table1 values (70, 'BACK', 'Back')").ExecSQL();
+  EXPECT_EQ(rowsOf("SEQNUM = 70"), (std::vector<std::vector<std::string>>{{"70", "BACK"}}));
+
+  // Lost while the change ran (it waited for a row that another session
+  // holds): whether it was made cannot be told.
+  Connection locker("LOCKER");
+  locker.Sql("BEGIN").ExecSQL();
+  locker.Sql("SELECT * FROM Table1 WHERE SEQNUM = 2 FOR UPDATE").ExecSQL();
+  std::thread killer([server = std::string(std::getenv("VORNIK_TEST_PG")), database] {
+    PGconn* admin = PQconnectdb(server.c_str());
+    for (int i = 0; i < 500 && PQstatus(admin) == CONNECTION_OK; ++i) {
+      PGresult* r = PQexec(admin, ("select pg_terminate_backend(pid) from pg_stat_activity where datname = '" +
+                                   database + "' and wait_event_type = 'Lock'").c_str());
+      const bool done = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+      PQclear(r);
+      if (done) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PQfinish(admin);
+  });
+  EXPECT_EQ(failureOf("update Table1 set CODE = 'CHANGED' where SEQNUM = 2"),
+            "The connection to the database was lost and has been restored; it is not known whether "
+            "the change was made.");
+  killer.join();
+  locker.Sql("ROLLBACK").ExecSQL();
+  EXPECT_EQ(rowsOf("SEQNUM = 2"), (std::vector<std::vector<std::string>>{{"2", "GAD-02"}}));
+  c.Sql("update Table1 set CODE = 'CHANGED' where SEQNUM = 2").ExecSQL();
+  EXPECT_EQ(rowsOf("SEQNUM = 2"), (std::vector<std::vector<std::string>>{{"2", "CHANGED"}}));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -84,15 +87,18 @@ class TestDatabase {
   // A fresh database holding the sample script's table and rows, under
   // `alias` in a new alias file. nullptr when the engine is not available
   // (PostgreSQL without VORNIK_TEST_PG, unless VORNIK_REQUIRE_PG=1).
+  // `serverVariable` names the variable that says how to reach the
+  // PostgreSQL server (VORNIK_TEST_PG_RESTARTABLE for RestartableServer's).
   static std::unique_ptr<TestDatabase> Create(Engine engine, const std::string& alias = "TEST_DB",
-                                              bool withSampleSchema = true) {
+                                              bool withSampleSchema = true,
+                                              const char* serverVariable = "VORNIK_TEST_PG") {
     std::string server;
     if (engine == Engine::PostgreSQL) {
-      const char* pg = std::getenv("VORNIK_TEST_PG");
+      const char* pg = std::getenv(serverVariable);
       if (!pg || !*pg) {
         const char* require = std::getenv("VORNIK_REQUIRE_PG");
         if (require && std::string(require) == "1")
-          throw std::runtime_error("VORNIK_REQUIRE_PG=1 but VORNIK_TEST_PG is not set");
+          throw std::runtime_error(std::string("VORNIK_REQUIRE_PG=1 but ") + serverVariable + " is not set");
         return nullptr;
       }
       server = pg;
@@ -122,9 +128,27 @@ class TestDatabase {
   // The SQLite file (SQLite only).
   std::string SqliteFile() const { return (folder_ / "test.sqlite").string(); }
 
+  // Writes the alias file again with `options` for the alias (the
+  // administration alias keeps none); connections opened later take them.
+  void SetAliasOptions(const std::string& options) {
+    options_ = options;
+    WriteAliases();
+  }
+
   // Runs one statement through a connection of its own; raises the
   // database's error.
   void Exec(const std::string& sql) const { Run(alias_, sql); }
+  // The message that the database gives for a statement that it refuses;
+  // a test failure when it takes it.
+  std::string ErrorOf(const std::string& sql) const {
+    try {
+      Exec(sql);
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "the database took: " << sql;
+    return "";
+  }
   // Runs each statement of a script (statements end with ";" at line ends).
   void RunScript(const std::string& script) const {
     for (const std::string& statement : SplitSqlScript(script)) Exec(statement);
@@ -162,38 +186,46 @@ class TestDatabase {
     }
     setenv("VORNIK_ALIASES", AliasFile().c_str(), 1);
 
-    std::ofstream aliases(AliasFile());
     if (engine == Engine::SQLite) {
       std::ofstream(SqliteFile()).flush();  // an empty file is an empty database
-      aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n";
+      WriteAliases();
       return;
     }
-    std::string host, port, user, admin = "postgres";
     std::istringstream words(server);
     std::string word;
     while (words >> word) {
       const auto eq = word.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-      if (key == "host") host = value;
-      else if (key == "port") port = value;
-      else if (key == "user") user = value;
-      else if (key == "dbname") admin = value;
+      if (key == "host") host_ = value;
+      else if (key == "port") port_ = value;
+      else if (key == "user") user_ = value;
+      else if (key == "dbname") admin_ = value;
     }
-    auto section = [&](const std::string& name, const std::string& database) {
-      aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
-      if (!host.empty()) aliases << "host = \"" << host << "\"\n";
-      if (!port.empty()) aliases << "port = " << port << "\n";
-      if (!user.empty()) aliases << "user = " << user << "\n";
-    };
     static std::atomic<int> counter{0};
     pgName_ = "vornik_t_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
               std::to_string(std::rand() % 100000);
-    section(kAdminAlias, admin);
-    section(alias_, pgName_);
-    aliases.close();
+    WriteAliases();
     Run(kAdminAlias, "CREATE DATABASE " + pgName_ +
                          " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+  }
+
+  void WriteAliases() const {
+    std::ofstream aliases(AliasFile());
+    const std::string options = options_.empty() ? "" : "options = \"" + options_ + "\"\n";
+    if (engine_ == Engine::SQLite) {
+      aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n" << options;
+      return;
+    }
+    auto section = [&](const std::string& name, const std::string& database) {
+      aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
+      if (!host_.empty()) aliases << "host = \"" << host_ << "\"\n";
+      if (!port_.empty()) aliases << "port = " << port_ << "\n";
+      if (!user_.empty()) aliases << "user = " << user_ << "\n";
+    };
+    section(kAdminAlias, admin_);
+    section(alias_, pgName_);
+    aliases << options;
   }
 
   static std::string UniqueName() {
@@ -216,8 +248,71 @@ class TestDatabase {
   std::string alias_;
   std::filesystem::path folder_;
   std::string pgName_;
+  std::string host_, port_, user_, admin_ = "postgres";
+  std::string options_;
   bool hadAliases_ = false;
   std::string oldAliases_;
+};
+
+// The restartable PostgreSQL server of scripts/pg-test-server.sh, for a
+// test that stops and starts a server while it runs:
+//
+//   auto server = vornik_test::RestartableServer::Take();
+//   if (!server) GTEST_SKIP() << vornik_test::kNoPostgres;
+//   auto db = TestDatabase::Create(Engine::PostgreSQL, "TEST_DB", true,
+//                                  vornik_test::RestartableServer::kVariable);
+//   server->Stop(); ... server->Start();
+//
+// Taking it waits for its lock, so that such tests, in any test program,
+// take turns; giving it back starts the server again if the test left it
+// stopped. Declare it before the databases on it, which are dropped first.
+class RestartableServer {
+ public:
+  static constexpr const char* kVariable = "VORNIK_TEST_PG_RESTARTABLE";
+
+  // nullptr without the server, unless VORNIK_REQUIRE_PG=1 makes it throw.
+  static std::unique_ptr<RestartableServer> Take() {
+    const char* server = std::getenv(kVariable);
+    const char* ctl = std::getenv("VORNIK_TEST_PG_CTL");
+    if (!server || !*server || !ctl || !*ctl) {
+      const char* require = std::getenv("VORNIK_REQUIRE_PG");
+      if (require && std::string(require) == "1")
+        throw std::runtime_error(std::string("VORNIK_REQUIRE_PG=1 but ") + kVariable +
+                                 " or VORNIK_TEST_PG_CTL is not set");
+      return nullptr;
+    }
+    const int lock = open(ctl, O_RDONLY | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error(std::string("cannot lock ") + ctl);
+    return std::unique_ptr<RestartableServer>(new RestartableServer(ctl, lock));
+  }
+  ~RestartableServer() {
+    if (stopped_) Start();
+    close(lock_);
+  }
+  RestartableServer(const RestartableServer&) = delete;
+  RestartableServer& operator=(const RestartableServer&) = delete;
+
+  // Each returns once the server has stopped, or accepts connections;
+  // Start does nothing while the server runs.
+  void Stop() {
+    Control("stop");
+    stopped_ = true;
+  }
+  void Start() {
+    if (!stopped_) return;
+    Control("start");
+    stopped_ = false;
+  }
+
+ private:
+  RestartableServer(std::string ctl, int lock) : ctl_(std::move(ctl)), lock_(lock) {}
+  void Control(const std::string& what) {
+    const std::string command = "'" + ctl_ + "' " + what;
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command << " failed";
+  }
+  std::string ctl_;
+  int lock_;
+  bool stopped_ = false;
 };
 
 }  // namespace vornik_test

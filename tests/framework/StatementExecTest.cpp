@@ -35,6 +35,7 @@ class StatementExec : public ::testing::TestWithParam<Engine> {
     form_->InsertColumns = "SEQNUM";
     form_->InsertValues = ":Data0";
   }
+  std::string ErrorOf(const std::string& statement) { return db_->ErrorOf(statement); }
   int Count(const std::string& where) {
     return std::stoi(db_->Rows("select count(*) from Table1 where " + where).at(0).at(0));
   }
@@ -97,12 +98,7 @@ TEST_P(StatementExec, StatementRunsAndTheFallbackDoesNot) {
 
 TEST_P(StatementExec, FailedStatementWithoutFallbackShowsItsError) {
   const std::string statement = "UPDATE NoSuchTable1 SET CODE = 'x'";
-  std::string expected;
-  try {
-    db_->Exec(statement);
-  } catch (const EDatabaseError& e) {
-    expected = e.Message();
-  }
+  const std::string expected = ErrorOf(statement);
   ASSERT_FALSE(expected.empty());
   Testing::DialogRecorder boxes;
   EXPECT_EQ(form_->ExecSQLText(statement, query_), 0);
@@ -116,19 +112,24 @@ TEST_P(StatementExec, FailedStatementWithoutFallbackShowsItsError) {
   EXPECT_TRUE(FallbackEmpty(*form_));
 }
 
-TEST_P(StatementExec, FailedStatementRunsTheFallbackWithEveryParameterOne) {
+// The statement of a generated key on an empty table: its maximum is NULL,
+// which the key column refuses.
+const char* const kNullKey = "INSERT INTO Table1 (SEQNUM, CODE) VALUES (NULL, 'first')";
+
+TEST_P(StatementExec, NullKeyRunsTheFallbackWithEveryParameterOne) {
   // Both parameters must be 1 for the row to appear: the first makes the
   // key, the second selects the source row.
   SetFallback(
       "INSERT INTO Table1 (SEQNUM, CODE) select :Data0 + 100, 'two' from Table1 where SEQNUM = :Data2",
       2);
   Testing::DialogRecorder boxes;
-  EXPECT_EQ(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), 1);
+  EXPECT_EQ(form_->ExecSQLText(kNullKey, query_), 1);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Count("SEQNUM = 101 and CODE = 'two'"), 1);
   EXPECT_EQ(QueryOf(*form_).ParamCount(), 2);
   EXPECT_EQ(QueryOf(*form_).Params(0).AsInteger(), 1);
   EXPECT_EQ(QueryOf(*form_).Params(1).AsInteger(), 1);
+  EXPECT_EQ(form_->Tries(), 2);
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(FallbackEmpty(*form_));
 }
@@ -136,10 +137,10 @@ TEST_P(StatementExec, FailedStatementRunsTheFallbackWithEveryParameterOne) {
 TEST_P(StatementExec, FailedFallbackShowsOnlyItsOwnError) {
   SetFallback("INSERT INTO NoSuchTable2 (A) values (:Data0)", 1);
   Testing::DialogRecorder boxes;
-  EXPECT_EQ(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), 0);
+  EXPECT_EQ(form_->ExecSQLText(kNullKey, query_), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(Contains(boxes.boxes[0].text, "NoSuchTable2")) << boxes.boxes[0].text;
-  EXPECT_FALSE(Contains(boxes.boxes[0].text, "NoSuchTable1")) << boxes.boxes[0].text;
+  EXPECT_FALSE(Contains(boxes.boxes[0].text, "null")) << boxes.boxes[0].text;
   EXPECT_EQ(boxes.boxes[0].type, mtError);
   EXPECT_EQ(boxes.boxes[0].cursorWhileShown, crHourGlass);
   EXPECT_EQ(SqlOf(*form_), "INSERT INTO NoSuchTable2 (A) values (:Data0)");
@@ -147,12 +148,73 @@ TEST_P(StatementExec, FailedFallbackShowsOnlyItsOwnError) {
   EXPECT_TRUE(FallbackEmpty(*form_));
 }
 
+// Any failure but a NULL key shows the statement's own error, and the
+// fallback insert does not run, even where it would succeed.
+TEST_P(StatementExec, OtherFailuresShowTheirOwnErrorAndRunNoFallback) {
+  db_->Exec("INSERT INTO Table1 (SEQNUM, CODE) VALUES (2147483647, 'top')");
+  db_->Exec("DELETE FROM Table1 WHERE SEQNUM = 1");
+  const std::vector<std::string> statements = {
+      "INSERT INTO NoSuchTable1 (A) VALUES (1)",
+      // The maximum plus one leaves the key's 32 bits.
+      "INSERT INTO Table1(SEQNUM,CODE) select Max(SEQNUM) + 1,'next' from Table1",
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    const std::string expected = ErrorOf(statement);
+    SetFallback("INSERT INTO Table1 (SEQNUM, CODE) values (:Data0, 'fallback')", 1);
+    Testing::DialogRecorder boxes;
+    EXPECT_EQ(form_->ExecSQLText(statement, query_), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, expected);
+    EXPECT_EQ(SqlOf(*form_), statement);
+    EXPECT_EQ(form_->Tries(), 1);
+    EXPECT_EQ(Count("SEQNUM = 1 or CODE in ('fallback', 'next')"), 0);
+    EXPECT_TRUE(FallbackEmpty(*form_));
+  }
+}
+
+// A generated key that another user took first: the same statement runs
+// again, a bounded number of times, and only the last failure is shown.
+TEST_P(StatementExec, TakenKeyRunsTheStatementAgain) {
+  struct Case {
+    std::string name, statement;
+    int tries;
+    bool stored;
+  };
+  std::vector<Case> cases = {
+      {"taken every time", "INSERT INTO Table1 (SEQNUM, CODE) VALUES (1, 'again')",
+       TDynSQLClass::kKeyTries, false},
+  };
+  if (GetParam() == Engine::PostgreSQL) {
+    // A sequence, unlike the failed statements, counts every try: the key
+    // is taken twice, then free.
+    db_->Exec("CREATE SEQUENCE Tries");
+    cases.push_back({"free at the third try",
+                     "INSERT INTO Table1 (SEQNUM, CODE) select CASE WHEN nextval('Tries') < 3 THEN 1 "
+                     "ELSE 100 END, 'again'",
+                     3, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFallback("INSERT INTO Table1 (SEQNUM, CODE) values (:Data0 + 200, 'fallback')", 1);
+    Testing::DialogRecorder boxes;
+    EXPECT_EQ(form_->ExecSQLText(c.statement, query_), c.stored ? 1 : 0);
+    EXPECT_EQ(form_->Tries(), c.tries);
+    EXPECT_EQ(boxes.boxes.size(), c.stored ? 0u : 1u);
+    if (!c.stored && !boxes.boxes.empty()) {
+      EXPECT_EQ(boxes.boxes[0].text, ErrorOf(c.statement));
+    }
+    EXPECT_EQ(Count("CODE = 'again'"), c.stored ? 1 : 0);
+    EXPECT_EQ(Count("CODE = 'fallback'"), 0);
+  }
+}
+
 TEST_P(StatementExec, OtherExceptionPassesOutAfterTheCursorAndStateAreReset) {
   // Two parameters counted, one in the text: binding the second fails with
   // the list error, which is not a database error.
   SetFallback("INSERT INTO Table1 (SEQNUM) values (:Data0)", 2);
   Testing::DialogRecorder boxes;
-  EXPECT_THROW(form_->ExecSQLText("INSERT INTO NoSuchTable1 (A) VALUES (1)", query_), EListError);
+  EXPECT_THROW(form_->ExecSQLText(kNullKey, query_), EListError);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(FallbackEmpty(*form_));

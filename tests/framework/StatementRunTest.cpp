@@ -45,16 +45,7 @@ class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::str
                                 std::to_string(key));
     return rows.empty() ? Row{} : rows[0];
   }
-  // The message that the database gives for a statement.
-  std::string ErrorOf(const std::string& statement) {
-    try {
-      db_->Exec(statement);
-    } catch (const EDatabaseError& e) {
-      return e.Message();
-    }
-    ADD_FAILURE() << "the database took: " << statement;
-    return "";
-  }
+  std::string ErrorOf(const std::string& statement) { return db_->ErrorOf(statement); }
   void ExpectKept(const std::string& key, const std::string& code, const std::string& description) {
     EXPECT_EQ(TextOf(*form_, "Edit1"), key);
     EXPECT_EQ(TextOf(*form_, "Edit2"), code);
@@ -146,20 +137,20 @@ TEST_P(StatementRun, RejectedStatementWithoutFallbackShowsOneBox) {
   ExpectKept("3", "A1", tooLong);
 }
 
-TEST_P(StatementRun, RejectedInsertAndRejectedFallbackShowTheFallbacksError) {
+// A rejected generated-key INSERT shows its own error; the fallback insert
+// does not run.
+TEST_P(StatementRun, RejectedInsertShowsItsOwnError) {
   TFixtureForm& form = Form();
   const Rows before = All();
   Testing::DialogRecorder boxes;
   const std::string tooLong(51, 'x');
   Fill(form, "", "A1", tooLong);
   EXPECT_FALSE(form.ExecAddUpdate(nullptr, "&Add"));
-  const std::string fallback = "INSERT INTO " + table_ +
-                               " (SEQNUM,CODE,DESCRIPTION) values (:Data0,'A1','" + tooLong + "')";
-  EXPECT_EQ(SqlOf(form), fallback);
+  const std::string statement = "INSERT INTO " + table_ + "(SEQNUM,CODE,DESCRIPTION) select " +
+                                "Max(SEQNUM) + 1,'A1','" + tooLong + "' from " + table_;
+  EXPECT_EQ(SqlOf(form), statement);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text,
-            ErrorOf("INSERT INTO " + table_ + " (SEQNUM,CODE,DESCRIPTION) values (1,'A1','" +
-                    tooLong + "')"));
+  EXPECT_EQ(boxes.boxes[0].text, ErrorOf(statement));
   EXPECT_EQ(All(), before);
   ExpectKept("", "A1", tooLong);
   EXPECT_TRUE(FallbackEmpty(form));

@@ -81,6 +81,18 @@ TEST_F(ControlsTest, EditMaxLengthStopsTypingButNotTheProgram) {
   EXPECT_EQ(edit->Text(), "012345678x");
 }
 
+// Neither database engine can store a NUL character: the box refuses it,
+// typed or pasted, and keeps the rest.
+TEST_F(ControlsTest, EditRefusesNulCharacters) {
+  TEdit* edit = Add<TEdit>(8, 8, 200, 24);
+  ShowActive();
+  const std::string withNul("a\0b\0\0c", 6);
+  Testing::TypeText(*edit, withNul);
+  EXPECT_EQ(edit->Text(), "abc");
+  Testing::Paste(*edit, withNul);
+  EXPECT_EQ(edit->Text(), "abcabc");
+}
+
 TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
   TMemo* memo = Add<TMemo>(8, 8, 200, 100);
   ASSERT_EQ(memo->Lines().Count(), 1);
@@ -150,6 +162,34 @@ TEST_F(ControlsTest, ListBoxAnnouncesAddedRowsInBatches) {
   EXPECT_EQ(Testing::ViewItemText(*list, 5000), "late");
   list->Items().SetStrings(0, "first");
   EXPECT_EQ(Testing::ViewItemText(*list, 0), "first");
+}
+
+// Type-ahead in a list of the list's own texts, in no order: a first
+// letter (and the same letter again) goes to the next item after the
+// selected one, more letters narrow the search from the selected item on,
+// and the search wraps round; each selection is a click.
+TEST_F(ControlsTest, ListBoxTypeAheadInAnUnorderedList) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  for (const char* s : {"pears", "Apples", "plums", "apricots", "Ärmel", "peaches"}) list->Items().Add(s);
+  std::vector<int> clicks;
+  list->OnClick = [&](TObject*) { clicks.push_back(list->ItemIndex()); };
+  ShowActive();
+  const struct {
+    int from;
+    const char* typed;
+    int selected;
+  } cases[] = {
+      {0, "p", 2},  {2, "p", 5},   {5, "p", 0},  {0, "PE", 5},  {0, "pea", 5}, {0, "ap", 1},
+      {1, "a", 3},  {3, "aa", 3},  {0, "Ä", 4},  {0, "ä", 0},   {0, "plz", 2}, {4, "zz", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Testing::ClickItem(*list, c.from);
+    clicks.clear();
+    Testing::TypeText(*list, c.typed);
+    EXPECT_EQ(list->ItemIndex(), c.selected);
+    EXPECT_EQ(clicks.empty() ? c.from : clicks.back(), c.selected) << "the last click is on the selected item";
+  }
 }
 
 TEST_F(ControlsTest, ListBoxOnClickOnlyWhenTheUserSelects) {

@@ -11,14 +11,16 @@
 namespace vcl_internal {
 
 struct DataSetImpl {
-  RowStore rows;
-  std::vector<std::string> columnNames;
-  std::vector<bool> integerColumns;
+  // The open result (shared with other data sets and lists that show the
+  // same read); NoRows() while closed.
+  SharedRows rows = NoRows();
   std::size_t current = 0;
   bool eof = true;
   bool bof = true;
 
-  bool HasRow() const { return current < rows.RowCount(); }
+  std::size_t RowCount() const { return rows->store.RowCount(); }
+  const std::vector<std::string>& ColumnNames() const { return rows->columnNames; }
+  bool HasRow() const { return current < RowCount(); }
 };
 
 }  // namespace vcl_internal

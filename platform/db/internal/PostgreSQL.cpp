@@ -1,25 +1,108 @@
 #include "PostgreSQL.h"
 
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
+#include <cstdlib>
+#include <map>
+
+#include "ChangeStamp.h"
 #include "DatabaseImpl.h"
 
+#ifndef VORNIK_PG_SYSCONFDIR
+#define VORNIK_PG_SYSCONFDIR "/etc/postgresql-common"
+#endif
+
 namespace vcl_internal {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The keywords that connect options give, with their values, as libpq
+// reads them (Qt's driver turns each ";" into a blank). Empty when libpq
+// cannot read them; its message is never shown, as it may quote a value.
+std::map<std::string, std::string> GivenOptions(const std::string& options) {
+  std::map<std::string, std::string> given;
+  std::string conninfo = options;
+  for (char& c : conninfo)
+    if (c == ';') c = ' ';
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (!parsed) return given;
+  for (const PQconninfoOption* o = parsed; o->keyword; ++o)
+    if (o->val) given[o->keyword] = o->val;
+  PQconninfoFree(parsed);
+  return given;
+}
+
+// A value in single quotes, as libpq reads it.
+std::string ConninfoQuoted(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+// True when the service's section in the service file that libpq takes it
+// from sets connect_timeout: the user's file (PGSERVICEFILE, else
+// ~/.pg_service.conf) when it defines the service, else the system's.
+bool ServiceSetsConnectTimeout(const std::string& service) {
+  if (service.empty()) return false;
+  std::string user = Env("PGSERVICEFILE");
+  if (user.empty() && !Env("HOME").empty()) user = Env("HOME") + "/.pg_service.conf";
+  std::string system = Env("PGSYSCONFDIR");
+  if (system.empty()) system = VORNIK_PG_SYSCONFDIR;
+  system += "/pg_service.conf";
+  for (const std::string& file : {user, system}) {
+    if (file.empty() || !QFileInfo(QString::fromStdString(file)).isFile()) continue;
+    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    const QString section = QString::fromStdString(service);
+    if (!settings.childGroups().contains(section)) continue;
+    return settings.contains(section + QStringLiteral("/connect_timeout"));
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PostgreSQLOptions(const TAliasParams& params, const std::string& applicationName) {
+  const std::map<std::string, std::string> given = GivenOptions(params.options);
+  std::string options = params.options;
+  auto add = [&options](const std::string& option) {
+    options += (options.empty() ? "" : ";") + option;
+  };
+  if (!applicationName.empty() && !given.count("fallback_application_name"))
+    add("fallback_application_name=" + ConninfoQuoted(applicationName));
+  const auto service = given.find("service");
+  if (!given.count("connect_timeout") && Env("PGCONNECT_TIMEOUT").empty() &&
+      !ServiceSetsConnectTimeout(service != given.end() ? service->second : Env("PGSERVICE")))
+    add("connect_timeout=10");
+  return options;
+}
 
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   db.setDatabaseName(QString::fromStdString(params.database));
   if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
   if (params.port != 0) db.setPort(params.port);
   if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
-  // A server that cannot be reached is reported after a while, not after
-  // the operating system's own TCP time-out of minutes.
-  std::string options = params.options;
-  if (options.find("connect_timeout") == std::string::npos)
-    options += (options.empty() ? "" : ";") + std::string("connect_timeout=10");
-  db.setConnectOptions(QString::fromStdString(options));
-  // NUMERIC values come as their exact text: as a double, a NUMERIC(20,2)
-  // would lose digits, which an update of the row then writes back.
+  db.setConnectOptions(QString::fromStdString(
+      PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString())));
+  // NUMERIC values that Qt reads come as their exact text: as a double, a
+  // NUMERIC(20,2) would lose digits, which an update of the row then
+  // writes back.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
   if (!db.open()) return cannot + DbErrorText(db.lastError());
@@ -30,7 +113,43 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   QSqlQuery setting(db);
   if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on")))
     return cannot + DbErrorText(setting.lastError());
+  // A lock held by another session ends the wait after a while, in a
+  // "busy" failure, instead of freezing the window for as long as it
+  // lasts. A timeout that the options set (options='-c lock_timeout=...')
+  // is kept, and so is one that the server, the role or PGOPTIONS set.
+  const auto given = GivenOptions(params.options);
+  const auto server = given.find("options");
+  if (server == given.end() || server->second.find("lock_timeout") == std::string::npos) {
+    if (!setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false) "
+                                     "WHERE current_setting('lock_timeout') = '0'")))
+      return cannot + DbErrorText(setting.lastError());
+  }
   return "";
+}
+
+TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpen) {
+  if (sqlstate == "23502") return TDbErrorKind::NullValue;
+  if (sqlstate == "23505") return TDbErrorKind::UniqueViolation;
+  // lock_not_available (lock_timeout) and deadlock_detected.
+  if (sqlstate == "55P03" || sqlstate == "40P01") return TDbErrorKind::Busy;
+  // connection_exception and the server's shutdowns (admin_shutdown,
+  // crash_shutdown, cannot_connect_now).
+  if (sqlstate.rfind("08", 0) == 0 || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03")
+    return TDbErrorKind::ConnectionLost;
+  if (sqlstate.empty() && !connectionOpen) return TDbErrorKind::ConnectionLost;
+  return TDbErrorKind::Other;
+}
+
+bool PostgreSQLConnectionAlive(const QSqlDatabase& db) {
+  PGconn* connection = PostgreSQLHandle(db);
+  if (!connection) return db.isOpen();
+  // The server's farewell (an error message, then the end of the stream)
+  // may take two reads to arrive in full.
+  for (int i = 0; i < 3; ++i) {
+    if (PQstatus(connection) != CONNECTION_OK) return false;
+    if (!PQconsumeInput(connection)) return false;
+  }
+  return PQstatus(connection) == CONNECTION_OK;
 }
 
 }  // namespace vcl_internal

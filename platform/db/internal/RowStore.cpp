@@ -5,115 +5,171 @@
 
 namespace vcl_internal {
 
-void RowStore::Clear() {
-  blocks_.clear();
-  blocks_.shrink_to_fit();
-  rows_.clear();
-  rows_.shrink_to_fit();
-  blockBytes_ = blockCapacity_ = blockUsed_ = 0;
-  write_ = nullptr;
+namespace {
+
+inline char* PutVarint(char* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<char>(static_cast<unsigned char>(v) | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<char>(v);
+  return p;
 }
 
-std::size_t RowStore::BytesHeld() const { return blockBytes_ + rows_.capacity() * sizeof(const char*); }
+inline const char* GetVarint(const char* p, std::uint64_t& v) {
+  auto b = static_cast<unsigned char>(*p++);
+  v = b & 0x7F;
+  for (int shift = 7; b & 0x80; shift += 7) {
+    b = static_cast<unsigned char>(*p++);
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+  }
+  return p;
+}
+
+}  // namespace
+
+RowStore::RowStore(int columns) : columns_(static_cast<std::size_t>(columns)) {}
+
+std::size_t RowStore::BytesHeld() const {
+  return blockBytes_ + index_.capacity() * sizeof(const char*) + blockFirstRow_.capacity() * sizeof(std::size_t);
+}
 
 void RowStore::BeginRow(std::size_t maxBytes) {
   if (blocks_.empty() || blockCapacity_ - blockUsed_ < maxBytes) {
     // A row larger than a block gets a block of its own.
     const std::size_t size = std::max(kBlockSize, maxBytes);
     blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    blockFirstRow_.push_back(rows_);
     blockBytes_ += size;
     blockCapacity_ = size;
     blockUsed_ = 0;
   }
   write_ = blocks_.back().get() + blockUsed_;
-  rows_.push_back(write_);
+  writeColumn_ = 0;
+  if (rows_ % kIndexStep == 0) index_.push_back(write_);
 }
 
-void RowStore::PutNull() { *write_++ = static_cast<char>(Null); }
+void RowStore::NoteText(const char* data, std::size_t length) {
+  if (static_cast<std::size_t>(writeColumn_) >= columns_.size()) return;
+  ColumnState& c = columns_[static_cast<std::size_t>(writeColumn_)];
+  if (c.inOrder && c.last) {
+    const int order = std::memcmp(c.last, data, std::min(c.lastLength, length));
+    if (order > 0 || (order == 0 && c.lastLength > length)) c.inOrder = false;
+  }
+  c.last = data;
+  c.lastLength = length;
+}
+
+void RowStore::NoteNonText() {
+  if (static_cast<std::size_t>(writeColumn_) < columns_.size())
+    columns_[static_cast<std::size_t>(writeColumn_)].inOrder = false;
+}
+
+void RowStore::PutNull() {
+  // NULL reads as empty text, which sorts first, as SQL's NULLS FIRST.
+  static const char empty = 0;
+  NoteText(&empty, 0);
+  *write_++ = 0;
+  ++writeColumn_;
+}
 
 void RowStore::PutInteger(std::int64_t value) {
-  *write_++ = static_cast<char>(Integer);
-  std::memcpy(write_, &value, sizeof value);
-  write_ += sizeof value;
+  NoteNonText();
+  *write_++ = 1;
+  write_ = PutVarint(write_, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+  ++writeColumn_;
 }
 
-void RowStore::PutBytes(const char* data, std::size_t length) {
-  *write_++ = static_cast<char>(Text);
-  const auto len = static_cast<std::uint32_t>(length);
-  std::memcpy(write_, &len, sizeof len);
-  write_ += sizeof len;
+void RowStore::PutText(const char* data, std::size_t length) {
+  write_ = PutVarint(write_, (static_cast<std::uint64_t>(length) + 1) << 1);
   std::memcpy(write_, data, length);
+  NoteText(write_, length);
   write_ += length;
-}
-
-void RowStore::PutUtf16(const char16_t* text, std::size_t length) {
-  *write_++ = static_cast<char>(Text);
-  char* lenAt = write_;
-  write_ += sizeof(std::uint32_t);
-  unsigned char* out = reinterpret_cast<unsigned char*>(write_);
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint32_t c = text[i];
-    if (c < 0x80) {
-      *out++ = static_cast<unsigned char>(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    if (c < 0x800) {
-      *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    } else {
-      *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    }
-  }
-  const auto len = static_cast<std::uint32_t>(reinterpret_cast<char*>(out) - write_);
-  std::memcpy(lenAt, &len, sizeof len);
-  write_ = reinterpret_cast<char*>(out);
+  ++writeColumn_;
 }
 
 void RowStore::EndRow() {
   blockUsed_ = static_cast<std::size_t>(write_ - blocks_.back().get());
   write_ = nullptr;
+  ++rows_;
+}
+
+const char* RowStore::ReadCell(const char* p, Cell* cell) {
+  std::uint64_t v;
+  if (*p == 1) {
+    p = GetVarint(p + 1, v);
+    if (cell) {
+      cell->tag = Integer;
+      cell->integer = static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+    }
+    return p;
+  }
+  p = GetVarint(p, v);
+  if (v == 0) {
+    if (cell) *cell = Cell{};
+    return p;
+  }
+  const auto length = static_cast<std::size_t>((v >> 1) - 1);
+  if (cell) {
+    cell->tag = Text;
+    cell->text = std::string_view(p, length);
+  }
+  return p + length;
+}
+
+std::size_t RowStore::BlockOf(std::size_t row) const {
+  auto it = std::upper_bound(blockFirstRow_.begin(), blockFirstRow_.end(), row);
+  return static_cast<std::size_t>(it - blockFirstRow_.begin()) - 1;
+}
+
+const char* RowStore::RowStart(std::size_t row, std::size_t* blockOut) const {
+  const std::size_t block = BlockOf(row);
+  const std::size_t indexed = row - row % kIndexStep;
+  std::size_t from = indexed;
+  const char* p = index_[indexed / kIndexStep];
+  if (blockFirstRow_[block] > indexed) {
+    from = blockFirstRow_[block];
+    p = blocks_[block].get();
+  }
+  const int columns = ColumnCount();
+  for (; from < row; ++from)
+    for (int c = 0; c < columns; ++c) p = ReadCell(p, nullptr);
+  if (blockOut) *blockOut = block;
+  return p;
 }
 
 RowStore::Cell RowStore::Get(std::size_t row, int column) const {
-  const char* p = rows_[row];
-  for (int c = 0;; ++c) {
-    const auto tag = static_cast<Tag>(*p++);
-    std::uint32_t len = 0;
-    if (tag == Integer) {
-      if (c == column) {
-        Cell cell;
-        cell.tag = Integer;
-        std::memcpy(&cell.integer, p, sizeof cell.integer);
-        return cell;
-      }
-      p += sizeof(std::int64_t);
-    } else if (tag == Text) {
-      std::memcpy(&len, p, sizeof len);
-      p += sizeof len;
-      if (c == column) {
-        Cell cell;
-        cell.tag = Text;
-        cell.text = std::string_view(p, len);
-        return cell;
-      }
-      p += len;
-    } else if (c == column) {
-      return Cell{};
-    }
-  }
+  const char* p = RowStart(row);
+  for (int c = 0; c < column; ++c) p = ReadCell(p, nullptr);
+  Cell cell;
+  ReadCell(p, &cell);
+  return cell;
+}
+
+bool RowStore::ColumnInByteOrder(int column) const {
+  return column >= 0 && column < ColumnCount() && columns_[static_cast<std::size_t>(column)].inOrder;
+}
+
+RowStore::ColumnReader::ColumnReader(const RowStore& store, int column, std::size_t row)
+    : store_(store), column_(column), row_(row), block_(0), p_(nullptr) {
+  if (row < store.RowCount()) p_ = store.RowStart(row, &block_);
+}
+
+RowStore::Cell RowStore::ColumnReader::Next() {
+  const int columns = store_.ColumnCount();
+  Cell cell;
+  const char* p = p_;
+  for (int c = 0; c < columns; ++c) p = ReadCell(p, c == column_ ? &cell : nullptr);
+  ++row_;
+  if (block_ + 1 < store_.blocks_.size() && store_.blockFirstRow_[block_ + 1] == row_)
+    p = store_.blocks_[++block_].get();
+  p_ = p;
+  return cell;
+}
+
+const SharedRows& NoRows() {
+  static const SharedRows none = std::make_shared<const RowSet>();
+  return none;
 }
 
 }  // namespace vcl_internal

@@ -1,6 +1,7 @@
 #pragma once
-// The row store behind an open data set. Only the library's own .cpp files
-// include this header.
+// The rows of a query result, read once and then shared, unchanged, by
+// every data set (and list) that shows them. Only the library's own .cpp
+// files include this header.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +12,20 @@
 
 namespace vcl_internal {
 
-// The rows of an open data set, copied out of the statement so that the
-// statement can be finished at once (an open data set holds no lock).
+// The cells of a result, packed back to back into large blocks, without an
+// allocation per row or per value. Each cell is a header varint h (LEB128)
+// and its value:
+//   h == 0   NULL
+//   h == 1   an integer: a second varint follows, the value zigzag-encoded
+//   h even   text of (h >> 1) - 1 bytes of UTF-8, which follow
+// A row never straddles two blocks; every 16th row is indexed, so a row is
+// found by one index look-up and at most 15 rows skipped.
 //
-// Rows are packed back to back into large blocks; each row is its cells in
-// column order, each cell a tag byte followed by its value:
-//   Null     nothing
-//   Integer  8 bytes, a signed 64-bit integer
-//   Text     4 bytes of length, then that many bytes of UTF-8
-// A row never straddles two blocks, so one pointer per row finds it.
+// Why not Qt's own result cache (a scrollable QSqlQuery)? It keeps every
+// value as a QVariant holding a UTF-16 QString: at 1,000,000 rows of the
+// sample table that is several times the memory of this store (query_bench
+// prints both), and the windows hold their rows for as long as they show
+// them.
 class RowStore {
  public:
   enum Tag : std::uint8_t { Null = 0, Integer = 1, Text = 2 };
@@ -30,31 +36,85 @@ class RowStore {
     std::string_view text;
   };
 
-  void Clear();
-  std::size_t RowCount() const { return rows_.size(); }
+  explicit RowStore(int columns = 0);
+  RowStore(RowStore&&) noexcept = default;
+  RowStore& operator=(RowStore&&) noexcept = default;
+
+  std::size_t RowCount() const { return rows_; }
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // Bytes held: the blocks and the row index.
   std::size_t BytesHeld() const;
 
-  // Writing a row: BeginRow with an upper bound of the row's size, then one
-  // Put call per column, then EndRow.
+  // Writing a row: BeginRow with an upper bound of the row's size (see
+  // TextBound, IntegerBound), then one Put call per column, then EndRow.
+  static constexpr std::size_t IntegerBound() { return 10; }
+  static constexpr std::size_t TextBound(std::size_t bytes) { return 10 + bytes; }
   void BeginRow(std::size_t maxBytes);
   void PutNull();
   void PutInteger(std::int64_t value);
-  // Text given as UTF-16 (converted here, without an intermediate string).
-  void PutUtf16(const char16_t* text, std::size_t length);
-  void PutBytes(const char* data, std::size_t length);
+  void PutText(const char* data, std::size_t length);
   void EndRow();
 
   Cell Get(std::size_t row, int column) const;
 
+  // True when every value of the column is text (or NULL, taken as empty
+  // text) and the values never decrease in byte order from row to row: a
+  // range of the column may then be searched by bisection.
+  bool ColumnInByteOrder(int column) const;
+
+  // Reads one column of consecutive rows, cheaper than Get per row.
+  class ColumnReader {
+   public:
+    ColumnReader(const RowStore& store, int column, std::size_t row);
+    // The current row's cell, then on to the next row.
+    Cell Next();
+
+   private:
+    const RowStore& store_;
+    int column_;
+    std::size_t row_;
+    std::size_t block_;
+    const char* p_;
+  };
+
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kIndexStep = 16;
+  struct ColumnState {
+    bool inOrder = true;
+    const char* last = nullptr;  // the previous row's text, for the order check
+    std::size_t lastLength = 0;
+  };
+  void NoteText(const char* data, std::size_t length);
+  void NoteNonText();
+  std::size_t BlockOf(std::size_t row) const;
+  const char* RowStart(std::size_t row, std::size_t* block = nullptr) const;
+  static const char* ReadCell(const char* p, Cell* cell);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t blockBytes_ = 0;     // of all blocks
-  std::size_t blockCapacity_ = 0;  // of the last block
+  std::vector<std::size_t> blockFirstRow_;  // the first row of each block
+  std::size_t blockBytes_ = 0;              // of all blocks
+  std::size_t blockCapacity_ = 0;           // of the last block
   std::size_t blockUsed_ = 0;
   char* write_ = nullptr;
-  std::vector<const char*> rows_;
+  int writeColumn_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<const char*> index_;  // the start of every 16th row
+  std::vector<ColumnState> columns_;
 };
+
+// A whole result: its columns and its rows. Once read it is never changed,
+// so it is shared through std::shared_ptr<const RowSet>.
+struct RowSet {
+  explicit RowSet(int columns = 0) : store(columns) {}
+  std::vector<std::string> columnNames;
+  std::vector<bool> integerColumns;
+  RowStore store;
+};
+
+using SharedRows = std::shared_ptr<const RowSet>;
+
+// The empty result of a closed data set.
+const SharedRows& NoRows();
 
 }  // namespace vcl_internal

@@ -1,10 +1,12 @@
 #include "SQLite.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "DatabaseImpl.h"
 
@@ -20,7 +22,39 @@ std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params) {
   if (!db.open()) return "cannot open the SQLite database " + params.database + ": " + DbErrorText(db.lastError());
   QSqlQuery pragma(db);
   pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // SQLite reads the file only when a statement needs it: reading the
+  // schema now reports a file that is not a database once, here, and not
+  // at every statement of every window.
+  if (!pragma.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+    const QSqlError error = pragma.lastError();
+    const std::string fault =
+        SQLiteFileFault(error.nativeErrorCode().toStdString(), params.database, DbErrorText(error));
+    return fault.empty() ? "cannot read the SQLite database " + params.database + ": " + DbErrorText(error)
+                         : fault;
+  }
   return "";
+}
+
+TDbErrorKind SQLiteErrorKind(const std::string& code) {
+  const int extended = std::atoi(code.c_str());
+  switch (extended) {
+    case 1299:  // SQLITE_CONSTRAINT_NOTNULL
+      return TDbErrorKind::NullValue;
+    case 1555:  // SQLITE_CONSTRAINT_PRIMARYKEY
+    case 2067:  // SQLITE_CONSTRAINT_UNIQUE
+      return TDbErrorKind::UniqueViolation;
+    default:
+      break;
+  }
+  const int primary = extended & 0xff;
+  if (primary == 5 || primary == 6) return TDbErrorKind::Busy;  // SQLITE_BUSY, SQLITE_LOCKED
+  return TDbErrorKind::Other;
+}
+
+std::string SQLiteFileFault(const std::string& code, const std::string& file, const std::string& text) {
+  const int primary = std::atoi(code.c_str()) & 0xff;
+  if (primary != 26 && primary != 11) return "";  // SQLITE_NOTADB, SQLITE_CORRUPT
+  return "the SQLite file " + file + " is not a database or is damaged (" + text + ")";
 }
 
 std::string CreateSQLiteFile(const std::string& file, const std::vector<std::string>& statements) {
