@@ -12,6 +12,11 @@ class TEdit : public TControl {
   std::string Text() const;
   void SetText(const std::string& text);  // cut to 255 characters
   void Clear() { SetText(""); }
+  // The characters that the user can type into the box: 255 unless set
+  // lower (a length outside 1 to 255 sets 255). Text that the program sets
+  // is cut at 255 only.
+  int MaxLength() const;
+  void SetMaxLength(int length);
 };
 
 // Registers TEdit and its properties for designs.
