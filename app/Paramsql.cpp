@@ -29,6 +29,7 @@ TForm2::TForm2(TComponent* owner) : TDynSQLClass(owner, "Paramsql.form") {
   RegisterHandler("AddUpdateClick", &TForm2::AddUpdateClick);
   RegisterHandler("ListBox1Click", &TForm2::ListBox1Click);
   RegisterHandler("FillListBoxAfterOpen", &TForm2::FillListBoxAfterOpen);
+  RecordEditor::TakeEscape(*this);
 }
 
 void TForm2::FormCreate(TObject* Sender) {
@@ -49,20 +50,8 @@ void TForm2::ListBox1Click(TObject*) {
   RecordEditor::ShowRow(*this, position);
 }
 
-void TForm2::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender); }
+void TForm2::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender, *Edit2); }
 
-void TForm2::AddUpdateClick(TObject* Sender) {
-  // A statement that failed or changed nothing leaves the typed row, the
-  // list and the mode as they are, so that the user can correct the row
-  // and press the button again.
-  if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
-  RecordEditor::ReopenList(*this);
-  if (AddUpdate->Caption() == "&Update") {
-    ListBox1->SetFocus();
-  } else {
-    ClearControls("Clear");
-    Edit2->SetFocus();
-  }
-}
+void TForm2::AddUpdateClick(TObject* Sender) { RecordEditor::AddUpdate(*this, Sender, *Edit2); }
 
 void TForm2::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }

@@ -1,7 +1,8 @@
 #pragma once
-// What the two record editors do alike, written once over the components
-// that both carry under the same names (ListBox1, Edit1 to Edit3, NewCancel,
-// FillListBox). Each form's handlers call these with itself.
+// What the record editors do alike, written once over the components that
+// they carry under the same names (ListBox1, NewCancel, AddUpdate,
+// FillListBox; the two sample editors also Edit1 to Edit3). Each form's
+// handlers call these with itself.
 
 #include <string>
 #include <vector>
@@ -52,19 +53,50 @@ void ReopenList(Form& form) {
 }
 
 // NewCancelClick: new-record mode disables the list and waits for the new
-// row in Edit2; browse mode refills the list and shows its first row.
+// row in newRowBox (the sample editors' Edit2); browse mode refills the
+// list and shows its first row.
 template <class Form>
-void NewCancel(Form& form, TObject* Sender) {
+void NewCancel(Form& form, TObject* Sender, TControl& newRowBox) {
   form.ToggleNewCancel(Sender);
   if (form.NewCancel->Caption() == "Canc&el") {
     form.ListBox1->SetEnabled(false);
-    form.Edit2->SetFocus();
+    newRowBox.SetFocus();
   } else {
     ReopenList(form);
     form.ListBox1->SetEnabled(true);
     form.ListBox1Click(&form);
     form.ListBox1->SetFocus();
   }
+}
+
+// AddUpdateClick of an editor whose columns are its control texts. A
+// statement that failed or changed nothing leaves the typed row, the list
+// and the mode as they are, so that the user can correct the row and press
+// the button again.
+template <class Form>
+void AddUpdate(Form& form, TObject* Sender, TControl& newRowBox) {
+  if (!form.ExecAddUpdate(Sender, form.AddUpdate->Caption())) return;
+  ReopenList(form);
+  if (form.AddUpdate->Caption() == "&Update") {
+    form.ListBox1->SetFocus();
+  } else {
+    form.ClearControls("Clear");
+    newRowBox.SetFocus();
+  }
+}
+
+// The Escape key: in new-record mode it does what the Cancel button does
+// (the same handler, with the button as Sender); in browse mode nothing.
+template <class Form>
+void Escape(Form& form) {
+  if (form.NewCancel && form.NewCancel->Caption() == "Canc&el") form.NewCancelClick(form.NewCancel);
+}
+
+// Makes the Escape key reach the form's Escape whatever control has the
+// focus.
+template <class Form>
+void TakeEscape(Form& form) {
+  form.SetKeyHandler(VK_ESCAPE, [&form](TObject*) { Escape(form); });
 }
 
 // DeleteClick. A delete that failed or changed nothing keeps the row in the
@@ -94,17 +126,9 @@ inline const char* const kTableChanged = "The table has changed; it will be refr
 // list query's field names: "TABLE1.SEQNUM" names SEQNUM, and a quoted
 // name is taken without its quotes.
 inline std::vector<std::string> KeyFields(const TDynSQLClass& form) {
-  auto field = [](std::string name) {
-    if (const std::size_t dot = name.find('.'); dot != std::string::npos) name = name.substr(dot + 1);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-      std::string bare;
-      for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-        bare += name[i];
-        if (name[i] == '"' && name[i + 1] == '"') ++i;
-      }
-      name = bare;
-    }
-    return name;
+  auto field = [](const std::string& name) {
+    const std::size_t dot = name.find('.');
+    return IdentifierText(dot == std::string::npos ? name : name.substr(dot + 1));
   };
   std::vector<std::string> fields;
   if (form.GetBuildMode() == "ParmBuild") {

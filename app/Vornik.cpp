@@ -29,6 +29,7 @@ TForm1::TForm1(TComponent* owner) : TDynSQLClass(owner, "Vornik.form") {
   RegisterHandler("AddUpdateClick", &TForm1::AddUpdateClick);
   RegisterHandler("ListBox1Click", &TForm1::ListBox1Click);
   RegisterHandler("FillListBoxAfterOpen", &TForm1::FillListBoxAfterOpen);
+  RecordEditor::TakeEscape(*this);
 }
 
 void TForm1::FormCreate(TObject* Sender) {
@@ -65,7 +66,7 @@ void TForm1::ListBox1Click(TObject*) {
   RecordEditor::ShowRow(*this, position);
 }
 
-void TForm1::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender); }
+void TForm1::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender, *Edit2); }
 
 void TForm1::AddUpdateClick(TObject* Sender) {
   // A statement that failed or changed nothing leaves the typed row, the

@@ -1,9 +1,14 @@
 #include "VornikpMain.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "FormGenerator.h"
 #include "Paramsql.h"
 #include "SampleDatabase.h"
+#include "TableEditor.h"
 #include "Vornik.h"
 
 void VornikpCreateForms() {
@@ -20,13 +25,52 @@ int VornikpMain() {
   });
 }
 
+void VornikpCreateEditor(const std::string& designFile) {
+  Application->Initialize();
+  RegisterDefaultDatabase("TEST_DB", kSampleDatabaseScript);
+  RegisterDesignFile(designFile);
+  Application->CreateForm(TableEditor, designFile);
+}
+
+int VornikpEditorMain(const std::string& designFile) {
+  return RunMainBlock([&] {
+    VornikpCreateEditor(designFile);
+    Application->Run();
+  });
+}
+
+void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output) {
+  RegisterDefaultDatabase("TEST_DB", kSampleDatabaseScript);
+  const TGeneratedDesign design = GenerateEditorDesign(alias, table);
+  const char* program = "vornikp";
+  if (output.empty()) {
+    if (std::fputs(design.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+      throw Exception(std::string("cannot write to standard output: ") + std::strerror(errno));
+  } else {
+    // "x": a file that is there already is left as it is.
+    std::FILE* file = std::fopen(output.c_str(), "wx");
+    if (!file)
+      throw Exception("cannot write " + output + ": " + std::strerror(errno) +
+                      (errno == EEXIST ? " (the design was not written; remove the file or name another)" : ""));
+    int error = std::fputs(design.text.c_str(), file) < 0 ? errno : 0;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      std::remove(output.c_str());
+      throw Exception("cannot write " + output + ": " + std::strerror(error));
+    }
+  }
+  for (const std::string& note : design.notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+}
+
 TApplicationInfo VornikpApplicationInfo() {
   // VORNIK_VERSION comes from the version in the top-level project().
   return {"vornikp", "Vornik", VORNIK_VERSION, "vornikp"};
 }
 
 const char* const kVornikpSummary =
-    "Two record editors on the table Table1 of the database alias TEST_DB.\n"
+    "Two record editors on the table Table1 of the database alias TEST_DB; with\n"
+    "--form, the record editor of a design file; with --new-form, the design of a\n"
+    "record editor for any table, written from its schema.\n"
     "The alias file, the environment and the exit status are described in vornikp(1).";
 
 std::string VornikpNoDisplayMessage(const std::string& program) {

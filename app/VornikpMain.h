@@ -16,6 +16,23 @@ void VornikpCreateForms();
 // form fails to load. Needs the application object.
 int VornikpMain();
 
+// --form FILE: registers the sample database as the default of TEST_DB,
+// reads the design file and creates its record editor (TableEditor), the
+// main form. A design that cannot be read or loaded raises out of here,
+// naming the file and the line.
+void VornikpCreateEditor(const std::string& designFile);
+// The main block of --form: VornikpCreateEditor, then the message loop.
+// Returns the exit code, 1 after the error box when the editor cannot
+// load. Needs the application object.
+int VornikpEditorMain(const std::string& designFile);
+
+// --new-form ALIAS TABLE [--output FILE]: writes the design of a record
+// editor for the table (FormGenerator.h) to the file, which must not exist
+// yet, or with an empty file name to standard output; what the user should
+// know of it goes to standard error. Raises Exception when it cannot.
+// Needs no display.
+void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output);
+
 // The program's name, maker, version (the build's) and desktop entry.
 TApplicationInfo VornikpApplicationInfo();
 

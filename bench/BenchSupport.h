@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -93,6 +94,22 @@ inline std::map<std::string, double> RunChild(const char* name) {
     pos = end + 1;
   }
   return values;
+}
+
+// A new temporary folder /tmp/<prefix>-XXXXXX with the folders config,
+// data and runtime, at which the XDG variables then point, so that a
+// benchmark never touches the user's own folders. Ends the program when it
+// cannot be made.
+inline std::string TemporaryHome(const std::string& prefix) {
+  std::string folder = "/tmp/" + prefix + "-XXXXXX";
+  if (!mkdtemp(folder.data())) Die("cannot make a temporary folder");
+  for (const char* sub : {"config", "data", "runtime"}) std::filesystem::create_directory(folder + "/" + sub);
+  std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+  return folder;
 }
 
 // "goal name: measured, target, met|missed"

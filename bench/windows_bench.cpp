@@ -514,15 +514,7 @@ int main(int argc, char** argv) {
 
   // Everything lives in a temporary folder: the user's folders are never
   // touched, and TEST_DB is the bench's database through an alias file.
-  char folder[] = "/tmp/vornik-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 2;
-  const std::string root = folder;
-  for (const char* sub : {"config", "data", "runtime"}) std::filesystem::create_directory(root + "/" + sub);
-  std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+  const std::string root = bench::TemporaryHome("vornik-bench");
   const std::string file = root + "/table1.sqlite";
   setenv("VORNIK_BENCH_DB", file.c_str(), 1);
   std::vector<Engine> engines(1);

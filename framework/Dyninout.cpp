@@ -157,6 +157,8 @@ void TDynSQLClass::InitDynSQL(TObject* /*Sender*/) {
 
   if (BuildMode == "ParmBuild") {
     ScanControlTexts();
+    descriptorsChecked_ = true;
+    CheckDescriptors();
   } else if (BuildMode == "DynBuild") {
     ScanRegistry();
   }
@@ -362,6 +364,10 @@ void TDynSQLClass::FetchDynDescriptors(const String255& Command) {
     rec->ComponentIndex = entry->ComponentIndex;
     rec->ControlClass = entry->ControlClass;
     if (rec->Value.empty()) rec->Value = GetControlText(rec->ComponentIndex);
+  }
+  if (!descriptorsChecked_) {
+    descriptorsChecked_ = true;
+    CheckDescriptors();
   }
 }
 

@@ -185,6 +185,24 @@ class TDynSQLClass : public TForm {
   void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
                         std::int16_t& QueryIndex);
 
+  // Checks the column descriptors against the live tables, as the schema
+  // of each tells it: each names a column of its table, and its type
+  // letter writes the column's values as the column takes them (bare for
+  // numbers, quoted for everything else); an edit box takes no more
+  // characters than its text column holds. Every mismatch (the component,
+  // the column and the fault) goes into one warning box, and the form
+  // works on. InitDynSQL runs it in "ParmBuild" mode, the first fetch of
+  // the callbacks in "DynBuild" mode. A form whose database is not
+  // connected then is not checked.
+  void CheckDescriptors();
+  // Before a statement of that kind runs over the collected columns:
+  // false, after an error box that names the column and with the focus in
+  // its box, when a value to be stored is one that the schema says the
+  // column cannot take (an empty value for a NOT NULL column that has no
+  // default and is not generated, text in a number column). The database
+  // answers for everything else. Without a connected database: true.
+  bool CheckColumnValues(TStatementKind Kind, const TStatementColumns& Collected);
+
   // The allocation guard, tested before the framework makes one of its
   // records: false, after a "Not enough memory" warning box, when the
   // largest free block of the heap (MaxAvail) is smaller than 4 bytes.
@@ -216,6 +234,11 @@ class TDynSQLClass : public TForm {
   // queryIndex. True when it ran and did what it should (an UPDATE or a
   // DELETE changed a row); an INSERT or a DELETE then empties the controls.
   bool RunStatement(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex);
+  // The database of the query at that index when it is connected, else
+  // nullptr.
+  TDatabase* ConnectedDatabaseOf(std::int16_t queryIndex) const;
+
+  bool descriptorsChecked_ = false;
 };
 
 constexpr unsigned WM_DYNSQL = WM_USER + 100;  // 1124

@@ -313,6 +313,7 @@ bool TDynSQLClass::ExecStatement(TStatementKind kind) {
   // ends the call before that.
   FallbackReset reset(*this);
   const TStatementColumns collected = CollectColumns(kind);
+  if (!CheckColumnValues(kind, collected)) return false;
   return RunStatement(kind, BuildStatement(kind, collected.Table, collected.Columns),
                       collected.QueryIndex);
 }

@@ -14,9 +14,11 @@ void Join(std::string& list, const std::string& part, const char* separator) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// An optional sign and one or more decimal digits; with allowPoint, one
-// decimal point may stand among the digits.
-bool IsNumberLiteral(const std::string& s, bool allowPoint) {
+std::string GeneratedKeyValue(const std::string& column) { return "Max(" + column + ") + 1"; }
+
+}  // namespace
+
+bool IsSqlNumberLiteral(const std::string& s, bool allowPoint) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   bool digit = false;
@@ -33,10 +35,6 @@ bool IsNumberLiteral(const std::string& s, bool allowPoint) {
   return digit;
 }
 
-std::string GeneratedKeyValue(const std::string& column) { return "Max(" + column + ") + 1"; }
-
-}  // namespace
-
 const char* StatementKindWord(TStatementKind kind) {
   switch (kind) {
     case TStatementKind::Insert:
@@ -51,8 +49,8 @@ const char* StatementKindWord(TStatementKind kind) {
 
 std::string QuoteSqlValue(const std::string& value, const std::string& dataType) {
   if (value.empty()) return "NULL";
-  if ((dataType == "I" && IsNumberLiteral(value, false)) ||
-      (dataType == "N" && IsNumberLiteral(value, true)))
+  if ((dataType == "I" && IsSqlNumberLiteral(value, false)) ||
+      (dataType == "N" && IsSqlNumberLiteral(value, true)))
     return value;
 
   // Everything else is a quoted text: every apostrophe doubled, all other

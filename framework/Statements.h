@@ -57,6 +57,11 @@ struct TBuiltStatement {
   TClauseLists Lists;  // what the statement and its fallback were joined from
 };
 
+// An optional sign and one or more decimal digits; with allowPoint, one
+// decimal point may stand among the digits. These are the number literals
+// that QuoteSqlValue writes bare.
+bool IsSqlNumberLiteral(const std::string& s, bool allowPoint);
+
 // The SQL form of a value: NULL when it is empty; as it is when the type is
 // "I" and it is an integer literal, or the type is "N" and it is a decimal
 // literal; otherwise quoted, every apostrophe doubled.

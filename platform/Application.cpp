@@ -75,13 +75,28 @@ void TApplication::ShowException(const std::exception& e) {
   MessageDlg(ExceptionText(e), mtError, {mbOK}, 0);
 }
 
+namespace {
+
+void ReportOnStandardError(const std::exception& e) {
+  const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
+  std::fprintf(stderr, "%s: %s\n", program.constData(), ExceptionText(e).c_str());
+}
+
+}  // namespace
+
 int RunMainBlock(const std::function<void()>& block) {
   const bool done = RunReportingExceptions(block, [](const std::exception& e) {
     // Standard error gets the box's text too, for a terminal or a log.
-    const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
-    std::fprintf(stderr, "%s: %s\n", program.constData(), ExceptionText(e).c_str());
+    ReportOnStandardError(e);
     if (Application) Application->ShowException(e);
   });
   if (!done) return 1;
   return Application ? Application->ExitCode() : 0;
+}
+
+int RunConsoleBlock(int& argc, char** argv, const std::function<void()>& block) {
+  // The database drivers are plugins, found through the core application.
+  std::unique_ptr<QCoreApplication> core;
+  if (!QCoreApplication::instance()) core = std::make_unique<QCoreApplication>(argc, argv);
+  return RunReportingExceptions(block, ReportOnStandardError) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Component.h"
 #include "Form.h"
@@ -19,12 +20,13 @@ class TApplication : public TComponent {
 
   void Initialize() {}
 
-  // Creates a form: constructs it, stores it in ref, makes the first form
+  // Creates a form: constructs it (with the application as owner and the
+  // further arguments given), stores it in ref, makes the first form
   // created the main form, then runs the form's second step of creation.
   // A fault while the form loads raises out of CreateForm.
-  template <class T>
-  void CreateForm(T*& ref) {
-    T* form = new T(this);
+  template <class T, class... Args>
+  void CreateForm(T*& ref, Args&&... args) {
+    T* form = new T(this, std::forward<Args>(args)...);
     ref = form;
     Adopt(form);
     form->InitializeForm();
@@ -63,3 +65,8 @@ std::string ExceptionText(const std::exception& e);
 // an error box and, with the same text, on standard error, and gives exit
 // code 1; otherwise the application's exit code.
 int RunMainBlock(const std::function<void()>& block);
+
+// Runs the main block of a command that needs the database components but
+// no display and no application object: an exception that escapes it is
+// reported on standard error alone and gives exit code 1; otherwise 0.
+int RunConsoleBlock(int& argc, char** argv, const std::function<void()>& block);

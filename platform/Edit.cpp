@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <algorithm>
 
 #include "DesignRegistry.h"
 #include "ShortString.h"
@@ -19,10 +20,13 @@ namespace {
 // Multilingual Plane in half, so the widget's limit is wide and this
 // validator keeps the count of characters: what would go beyond 255 is
 // dropped from the text just inserted (before the cursor), whole characters
-// only.
+// only. Typing also stops at the box's MaxLength (`limit`); a text that the
+// program set longer than that may stay as long, but typing does not
+// lengthen it.
 class CharLimitValidator : public QValidator {
  public:
   using QValidator::QValidator;
+  int limit = 255;
   State validate(QString& input, int& pos) const override {
     // A NUL character cannot be stored by either database engine: the box
     // does not take it, typed or pasted.
@@ -31,10 +35,13 @@ class CharLimitValidator : public QValidator {
       input.remove(i, 1);
       if (i < pos) --pos;
     }
-    int count = 0;
-    for (QChar c : input)
-      if (!c.isLowSurrogate()) ++count;
-    int excess = count - 255;
+    auto countOf = [](const QString& s) {
+      int n = 0;
+      for (QChar c : s)
+        if (!c.isLowSurrogate()) ++n;
+      return n;
+    };
+    int excess = countOf(input) - std::max(limit, std::min(accepted_, 255));
     while (excess > 0 && pos > 0) {
       int start = pos - 1;
       if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
@@ -49,19 +56,24 @@ class CharLimitValidator : public QValidator {
       --excess;
     }
     if (pos > input.size()) pos = input.size();
+    accepted_ = countOf(input);
     return Acceptable;
   }
+
+ private:
+  mutable int accepted_ = 0;  // the characters of the text last accepted
 };
 
 struct EditImpl : vcl_internal::ControlImpl {
-  EditImpl() : ControlImpl(new QLineEdit) {
+  EditImpl() : ControlImpl(new QLineEdit), validator(new CharLimitValidator(widget.data())) {
     edit()->setMaxLength(2 * 255);
-    edit()->setValidator(new CharLimitValidator(edit()));
+    edit()->setValidator(validator);
     width = 150;
     height = 26;
   }
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget.data()); }
-  QString programText;  // what SetText last set
+  CharLimitValidator* validator;  // owned by the widget
+  QString programText;            // what SetText last set
   void ApplyCtl3D(bool on) override {
     // A line edit has no frame shape of its own; the flat look is a plain
     // border drawn by a style sheet.
@@ -76,18 +88,34 @@ TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditImpl>()) 
 std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); }
 
 void TEdit::SetText(const std::string& text) {
+  // The widget runs the validator on a text set by the program too; only
+  // the user's typing stops at MaxLength.
+  EditImpl& impl = static_cast<EditImpl&>(Impl());
+  CharLimitValidator& validator = *impl.validator;
+  const int limit = validator.limit;
+  validator.limit = 255;
   QLineEdit* edit = WidgetOf<QLineEdit>(*this);
   edit->setText(Q(CutToChars(text, 255)));
-  static_cast<EditImpl&>(Impl()).programText = edit->text();
+  validator.limit = limit;
+  impl.programText = edit->text();
 }
 
 bool TEdit::Modified() const {
   return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
 }
 
+int TEdit::MaxLength() const {
+  return static_cast<const EditImpl&>(Impl()).validator->limit;
+}
+
+void TEdit::SetMaxLength(int length) {
+  static_cast<EditImpl&>(Impl()).validator->limit = length >= 1 && length <= 255 ? length : 255;
+}
+
 void RegisterEditClass() {
   TDesignClass edit;
   edit.create = vcl_internal::Factory<TEdit>();
   edit.properties["Text"] = vcl_internal::StringSetter(&TEdit::SetText);
+  edit.properties["MaxLength"] = vcl_internal::IntegerSetter(&TEdit::SetMaxLength);
   RegisterDesignClass("TEdit", edit, "TControl");
 }

@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 #include "Application.h"
 #include "DesignRegistry.h"
+#include "Exceptions.h"
 #include "FormDesign.h"
 #include "SysUtils.h"
 #include "internal/ControlImpl.h"
@@ -32,6 +36,13 @@ class FormWidget : public QWidget {
     // The close box does what Close does; the widget itself stays.
     e->ignore();
     if (form_) form_->Close();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    // The window manager is told the smallest size; one that does not
+    // keep to it is overruled.
+    const QSize smallest = minimumSize();
+    if (width() < smallest.width() || height() < smallest.height()) resize(size().expandedTo(smallest));
   }
 
  private:
@@ -77,11 +88,18 @@ struct FormImpl : vcl_internal::ControlImpl {
   }
   Qt::FocusPolicy TabStopPolicy() const override { return Qt::NoFocus; }
   Qt::FocusPolicy NonTabStopPolicy() const override { return Qt::NoFocus; }
+  void ApplyGeometry() override {
+    // The design size is the smallest (the window manager is told so too);
+    // set before the size, which the old smallest size would clamp.
+    if (widget) widget->setMinimumSize(vcl_internal::ToScreen(width), vcl_internal::ToScreen(height));
+    ControlImpl::ApplyGeometry();
+  }
   static std::string S(const QString& s) { return s.toStdString(); }
 
   std::string fontName;
   int fontHeight = 0;
   QPointer<StatusLine> status;
+  std::map<std::uint16_t, QShortcut*> keys;  // owned by the widget
 };
 
 FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); }
@@ -124,6 +142,8 @@ void TForm::FinishLoading(const std::string& resourceName) {
   vcl_internal::ApplyTabOrder(*this);
   // Loaded may add components (it should not), so count afresh each turn.
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
+  // The form's own loaded step, once its components are ready.
+  Loaded();
   CallEventHandler(OnCreate, this);
 }
 
@@ -228,6 +248,33 @@ TNotifyEvent TForm::FindHandler(const std::string& name) const {
   for (const auto& [key, handler] : handlers_)
     if (CompareText(key, name) == 0) return handler;
   return {};
+}
+
+int TForm::DesignLine(const TComponent& component) const {
+  auto it = designLines_.find(&component);
+  return it == designLines_.end() ? 0 : it->second;
+}
+
+void vcl_internal::NoteDesignLine(TForm& form, const TComponent& component, int line) {
+  form.designLines_[&component] = line;
+}
+
+void TForm::SetKeyHandler(std::uint16_t key, TNotifyEvent handler) {
+  if (key != VK_ESCAPE) throw Exception("a form cannot take the key " + std::to_string(key));
+  FormImpl& impl = FormImplOf(*this);
+  auto it = impl.keys.find(key);
+  if (it != impl.keys.end()) {
+    delete it->second;
+    impl.keys.erase(it);
+  }
+  if (!handler) return;
+  // A shortcut of the window: it fires whichever of its controls has the
+  // focus, before that control sees the key.
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), impl.widget);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                   [this, handler = std::move(handler)] { CallEventHandler(handler, this); });
+  impl.keys[key] = shortcut;
 }
 
 void TForm::RegisterHandler(const std::string& name, TNotifyEvent handler) {

@@ -20,6 +20,15 @@ struct TMessage {
 };
 constexpr unsigned WM_USER = 0x0400;
 
+// Keys that a form can take whatever control has the focus.
+constexpr std::uint16_t VK_ESCAPE = 0x1B;
+
+class TForm;
+namespace vcl_internal {
+// Notes the line of the design at which a component's block starts.
+void NoteDesignLine(TForm& form, const TComponent& component, int line);
+}  // namespace vcl_internal
+
 // A window whose components come from a design resource.
 //
 // Creating a form takes two steps, because a base class's constructor
@@ -27,6 +36,9 @@ constexpr unsigned WM_USER = 0x0400;
 // constructor registers its handlers and component fields), then
 // InitializeForm loads the design, runs the loaded step and then OnCreate.
 // TApplication::CreateForm does both.
+//
+// A form's layout is fixed: its window cannot be made smaller than its
+// design size, so that no control of the design is ever cut off.
 class TForm : public TControl {
  public:
   // designResource names the design that InitializeForm loads, for example
@@ -37,10 +49,10 @@ class TForm : public TControl {
 
   // The second step of creation: loads the design (components in design
   // order, their properties, handlers bound by name, component fields
-  // bound), calls Loaded on every component in component order, then runs
-  // OnCreate. Faults in the design or in the loaded step raise; an
-  // exception from OnCreate is shown by the application and the form still
-  // opens.
+  // bound), calls Loaded on every component in component order and then
+  // on the form itself, then runs OnCreate. Faults in the design or in the
+  // loaded step raise; an exception from OnCreate is shown by the
+  // application and the form still opens.
   void InitializeForm();
   // The same from a design text in hand (tests); resourceName names it in
   // error messages.
@@ -74,6 +86,15 @@ class TForm : public TControl {
   // A handler registered under that name, or an empty function.
   TNotifyEvent FindHandler(const std::string& name) const;
   const std::string& DesignResource() const { return designResource_; }
+  // The line of the design at which the component's block starts (the
+  // form's own block for the form); 0 for one that the design did not make.
+  int DesignLine(const TComponent& component) const;
+
+  // Runs handler, with the form as Sender, when the key is pressed while
+  // the form's window is active, whatever control has the focus; that
+  // control does not see the key. Only VK_ESCAPE is known so far; another
+  // key raises Exception. An empty handler removes the form's handler.
+  void SetKeyHandler(std::uint16_t key, TNotifyEvent handler);
 
  protected:
   // Registers an event handler that a design can name.
@@ -97,6 +118,7 @@ class TForm : public TControl {
   void RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
 
  private:
+  friend void vcl_internal::NoteDesignLine(TForm&, const TComponent&, int);
   struct Binding {
     std::string name;
     std::function<bool(TComponent*)> bind;
@@ -107,6 +129,7 @@ class TForm : public TControl {
   std::map<std::string, TNotifyEvent> handlers_;
   std::vector<Binding> bindings_;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
+  std::map<const TComponent*, int> designLines_;
 };
 
 // Registers the properties of a form's own block in a design.

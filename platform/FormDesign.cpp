@@ -255,6 +255,7 @@ class Loader : public TDesignContext {
                            ", not '" + first.className + "'");
     CheckName(first);
     form_.SetName(first.name);
+    vcl_internal::NoteDesignLine(form_, form_, first.line);
     const TDesignClass* formClass = FindDesignClass("TForm");
     Apply(form_, *formClass, "TForm", first);
 
@@ -275,6 +276,7 @@ class Loader : public TDesignContext {
       }
       if (!c) Fail(b.line, "cannot create " + className);
       c->SetName(b.name);
+      vcl_internal::NoteDesignLine(form_, *c, b.line);
       if (auto* control = dynamic_cast<TControl*>(c)) control->SetParent(&form_);
       Apply(*c, *cls, className, b);
     }
@@ -371,6 +373,16 @@ bool PlainResourceName(const std::string& name) {
 }
 
 }  // namespace
+
+void RegisterDesignFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly))
+    throw EDesignError("cannot read the design file " + path + ": " + file.errorString().toStdString());
+  const QByteArray text = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw EDesignError("cannot read the design file " + path + ": " + file.errorString().toStdString());
+  RegisterDesignResource(path, text.toStdString());
+}
 
 std::string DesignResourceText(const std::string& name) {
   auto it = Resources().find(name);

@@ -82,6 +82,11 @@ std::vector<std::string> DesignStrings(const TDesignValue& v);  // a string or a
 // Designs compiled into the program are Qt resources under ":/forms/"
 // (qt_add_resources with PREFIX "/forms"); tests may also register texts.
 void RegisterDesignResource(const std::string& name, const std::string& text);
+// Reads a design file and registers its text under the file's path, so that
+// a form made with that path as its design resource loads it and its
+// errors name the file. Raises EDesignError naming the file when it cannot
+// be read.
+void RegisterDesignFile(const std::string& path);
 // The text of a registered resource; raises EDesignError when unknown.
 std::string DesignResourceText(const std::string& name);
 std::vector<std::string> DesignResourceNames();

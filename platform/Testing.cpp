@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <map>
 #include <memory>
 
@@ -137,6 +138,17 @@ double DesignScale() { return vcl_internal::DesignScale(); }
 
 ScreenRect WidgetGeometry(TControl& control) {
   const QRect g = WidgetOf(control)->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+ScreenRect ResizeByUser(TForm& form, int width, int height) {
+  QWidget* w = WidgetOf(form);
+  // A window manager resizes the window, within the size hints that the
+  // window gave it; the widget learns of it from the window.
+  if (QWindow* window = w->windowHandle()) window->resize(width, height);
+  else w->resize(width, height);
+  ProcessEvents();
+  const QRect g = w->geometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }
 

@@ -43,6 +43,9 @@ bool IsShownWithCaption(TForm& form, const std::string& caption);
 struct ScreenRect {
   int left, top, width, height;
 };
+// Resizes the form's window to width by height screen pixels as a user's
+// drag of its border would, and returns its size afterwards.
+ScreenRect ResizeByUser(TForm& form, int width, int height);
 // Screen pixels per design pixel.
 double DesignScale();
 // The control's widget geometry in screen pixels, relative to its parent.

@@ -25,6 +25,7 @@
 #include "db/Database.h"
 #include "db/Field.h"
 #include "db/Query.h"
+#include "db/TableSchema.h"
 
 // Registers every class of the library with the design registry, once.
 // TApplication's constructor calls it, so designs may name the library's

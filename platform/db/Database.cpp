@@ -124,6 +124,7 @@ void TDatabase::SetConnected(bool connected) {
     impl_->db = QSqlDatabase();
     impl_->connectionName.clear();
     impl_->driver.clear();
+    impl_->schemas.clear();
     impl_->params = TAliasParams();
     QSqlDatabase::removeDatabase(name);
     return;

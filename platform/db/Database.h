@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../Component.h"
+#include "TableSchema.h"
 
 namespace vcl_internal {
 struct DatabaseImpl;
@@ -35,6 +36,16 @@ class TDatabase : public TComponent {
   // What a design's "Connected" sets: true connects in the loaded step.
   void SetConnectedOnLoad(bool connected);
   void Loaded() override;
+
+  // The schema of a table (TableSchema.h), `table` written as SQL writes
+  // it: bare, or quoted for an exact name. Connects when not connected.
+  // Read once per table while the connection lasts. Raises EDatabaseError
+  // naming the alias when the table does not exist.
+  TTableSchema TableSchema(const std::string& table);
+  // How SQL writes the stored name `name` so that it names exactly that:
+  // bare where a bare name does (a plain name that is no keyword, and on
+  // PostgreSQL has no capitals), else quoted by the driver.
+  std::string WriteIdentifier(const std::string& name);
 
   // The TDatabase with that database name (ASCII case ignored), or nullptr.
   static TDatabase* Find(const std::string& databaseName);

@@ -63,6 +63,13 @@ namespace {
 // Finds the ":name" placeholders outside quoted text ('...' with '' for an
 // apostrophe, "..."). Returns the text with each placeholder replaced by
 // "?" and the names in order of appearance. "::" (a type cast) is kept.
+//
+// Written here rather than left to Qt's binding because Prepare must list
+// the parameters, in the text's order, before any connection sees the
+// statement: Qt finds placeholders only inside QSqlQuery::prepare on an
+// open connection (a round trip to a PostgreSQL server), and the same scan
+// then gives Qt the positional text, so the parameters bound are exactly
+// the ones Params reported.
 std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names) {
   std::string out;
   out.reserve(text.size());

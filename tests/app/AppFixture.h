@@ -101,6 +101,19 @@ class AppTestBase {
     DestroyWindows();
     db.reset();
   }
+  // Makes the database refuse a code that the schema cannot tell it
+  // refuses: a CHECK on PostgreSQL, triggers on SQLite, which cannot add
+  // a CHECK to a table.
+  void RefuseCode(const std::string& code) const {
+    if (db->engine() == Engine::PostgreSQL) {
+      db->Exec("ALTER TABLE Table1 ADD CONSTRAINT refused_code CHECK (CODE <> '" + code + "')");
+      return;
+    }
+    for (const char* when : {"INSERT", "UPDATE"})
+      db->Exec(std::string("CREATE TRIGGER refuse_on_") + when + " BEFORE " + when +
+               " ON Table1 WHEN NEW.CODE = '" + code +
+               "' BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: refused_code'); END");
+  }
   Rows TableByKey() const {
     return db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM");
   }

@@ -1,5 +1,7 @@
 // End to end: both editor windows driven by clicks and typing, over SQLite
 // and PostgreSQL, with the same cases for each window.
+#include <cmath>
+
 #include "AppFixture.h"
 
 namespace app_test {
@@ -166,15 +168,18 @@ TEST_P(EditorTest, EmptyTableGivesAnEmptyListAndTheFirstKeyIsOne) {
   EXPECT_EQ(e.Items(), (std::vector<std::string>{"First row"}));
 }
 
-// The database refuses a code of 21 characters (the edit box takes 255).
+// CODE holds 20 characters: its box takes no 21st.
 const std::string kCodeTooLong = "ABCDEFGHIJKLMNOPQRSTU";
 
 TEST_P(EditorTest, RejectedAddKeepsTheTypedRowUntilItIsCorrected) {
+  RefuseCode("REFUSED");
   Editor e = Start();
   Front(e);
   Testing::Click(*e.NewCancel);
   Testing::TypeText(*e.Edit2, kCodeTooLong);
-  Testing::TypeText(*e.Edit3, "Too long a code");
+  EXPECT_EQ(e.Edit2->Text(), kCodeTooLong.substr(0, 20));
+  Retype(*e.form, *e.Edit2, "REFUSED");
+  Testing::TypeText(*e.Edit3, "A refused code");
   const std::vector<std::string> typed = e.Shown();
   const std::vector<std::string> listed = e.Items();
   Testing::Click(*e.AddUpdate);
@@ -191,16 +196,17 @@ TEST_P(EditorTest, RejectedAddKeepsTheTypedRowUntilItIsCorrected) {
   Testing::Click(*e.AddUpdate);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(db->Rows("select SEQNUM, CODE, DESCRIPTION from Table1 where SEQNUM = 7"),
-            (Rows{{"7", "SHORT", "Too long a code"}}));
+            (Rows{{"7", "SHORT", "A refused code"}}));
   EXPECT_EQ(e.Shown(), (std::vector<std::string>{"", "", ""}));
   ExpectNewRecordMode(e);
 }
 
 TEST_P(EditorTest, RejectedUpdateKeepsTheTypedRowAndTheSelection) {
+  RefuseCode("REFUSED");
   Editor e = Start();
   Front(e);
   Testing::ClickItem(*e.ListBox1, 3);  // Nuts, key 4
-  Retype(*e.form, *e.Edit2, kCodeTooLong);
+  Retype(*e.form, *e.Edit2, "REFUSED");
   const std::vector<std::string> typed = e.Shown();
   Testing::Click(*e.AddUpdate);
 
@@ -236,6 +242,38 @@ TEST_P(EditorTest, UpdateAndDeleteOfARowDeletedMeanwhileKeepTheTypedRow) {
     EXPECT_EQ(e.ListBox1->ItemIndex(), 2);
     ExpectBrowseMode(e);
   }
+}
+
+// A fixed-layout window: Escape in new-record mode is Cancel, in browse
+// mode it does nothing; the window cannot be made smaller than its design.
+TEST_P(EditorTest, EscapeCancelsANewRowAndTheWindowKeepsItsDesignSize) {
+  Editor e = Start();
+  Front(e);
+  Testing::ClickItem(*e.ListBox1, 2);
+  const std::vector<std::string> shown = e.Shown();
+  Testing::PressKey(*e.form, "Escape");
+  ExpectBrowseMode(e);
+  EXPECT_EQ(e.Shown(), shown);
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 2);
+
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(*e.Edit3, "typed, then cancelled");
+  Testing::PressKey(*e.form, "Escape");
+  ExpectBrowseMode(e);
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 0);
+  EXPECT_EQ(e.Shown(), kSampleByDescription[0]);
+  EXPECT_TRUE(e.ListBox1->Focused());
+  EXPECT_EQ(TableByKey().size(), 6u);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  const int width = static_cast<int>(std::lround(e.form->Width() * Testing::DesignScale()));
+  const int height = static_cast<int>(std::lround(e.form->Height() * Testing::DesignScale()));
+  const Testing::ScreenRect r = Testing::ResizeByUser(*e.form, width / 2, height / 2);
+  EXPECT_EQ(r.width, width);
+  EXPECT_EQ(r.height, height);
+  const Testing::ScreenRect button = Testing::WidgetGeometry(*e.AddUpdate);
+  EXPECT_LE(button.left + button.width, r.width);
+  EXPECT_LE(button.top + button.height, r.height);
 }
 
 TEST_P(EditorTest, RowAddedInOneWindowIsListedInTheOtherAfterItsNextReopen) {

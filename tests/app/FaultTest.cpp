@@ -117,7 +117,6 @@ class FaultTest : public ::testing::TestWithParam<FaultParam>, protected AppTest
   const Fault& fault() const { return kFaults[std::get<1>(GetParam())]; }
   void SetUp() override {
     const char* options = engine() == Engine::SQLite ? fault().sqliteOptions : fault().postgresOptions;
-    if (!options) GTEST_SKIP() << "the engine cannot make this fault";
     if (!StartDatabase(engine())) GTEST_SKIP() << vornik_test::kNoPostgres;
     if (*options) db->SetAliasOptions(options);
     if (fault().prepare) fault().prepare(*db);
@@ -166,10 +165,17 @@ std::string FaultName(const ::testing::TestParamInfo<FaultParam>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
-                         ::testing::Combine(vornik_test::AllEngines(),
-                                            ::testing::Range(0, static_cast<int>(std::size(kFaults)))),
-                         FaultName);
+// Each fault on each engine that can make it.
+std::vector<FaultParam> FaultCases() {
+  std::vector<FaultParam> cases;
+  for (int i = 0; i < static_cast<int>(std::size(kFaults)); ++i) {
+    if (kFaults[i].sqliteOptions) cases.emplace_back(Engine::SQLite, i);
+    if (kFaults[i].postgresOptions) cases.emplace_back(Engine::PostgreSQL, i);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(FaultCases()), FaultName);
 
 // ---- a server stopped and started while the windows run ----
 

@@ -285,10 +285,14 @@ TEST_F(StartUpFailureTest, AliasThatDoesNotResolveEndsWithExitCode1) {
 TEST_P(MissingTableTest, MissingTable1EndsWithExitCode1) {
   if (!StartDatabase(GetParam(), /*withSampleSchema=*/false)) GTEST_SKIP() << vornik_test::kNoPostgres;
   EXPECT_EQ(VornikpMain(), 1);
-  // Form2's creation handler reports the failed list and the window stays;
-  // Form1's list query opens while it loads, which ends the program.
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  for (const auto& box : boxes.boxes) EXPECT_EQ(box.type, mtError);
+  // Form2's check of its descriptors warns of the missing table, its
+  // creation handler reports the failed list and the window stays; Form1's
+  // list query opens while it loads, which ends the program.
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[0].type, mtWarning);
+  EXPECT_NE(boxes.boxes[0].text.find("there is no table TABLE1"), std::string::npos)
+      << boxes.boxes[0].text;
+  for (std::size_t i = 1; i < boxes.boxes.size(); ++i) EXPECT_EQ(boxes.boxes[i].type, mtError);
   ASSERT_NE(Form2, nullptr);
   EXPECT_TRUE(Form2->ListBox1->Items().Count() == 0);
   EXPECT_FALSE(Testing::IsShownWithCaption(*Form1, "Vesk's SQL Demo 2"));

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/db/TestDatabases.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,7 +64,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& disp
   return run;
 }
 
-const std::string kUsage = "Usage: " + kProgram + " [options]\n";
+const std::string kUsage = "Usage: " + kProgram + " [options] [ALIAS TABLE]\n";
 
 struct CommandLineCase {
   const char* name;
@@ -79,7 +81,9 @@ std::ostream& operator<<(std::ostream& os, const CommandLineCase& c) { return os
 
 const std::vector<CommandLineCase> kCases = {
     {"Help", {"--help"}, "", 0, "",
-     {kUsage, "-h, --help", "-v, --version", "Table1", "TEST_DB", "vornikp(1)"}, {}},
+     {kUsage, "-h, --help", "-v, --version", "--form <FILE>", "--new-form", "-o, --output <FILE>", "Table1",
+      "TEST_DB", "vornikp(1)"},
+     {}},
     {"ShortHelp", {"-h"}, "", 0, "", {kUsage, "--version"}, {}},
     // A display that cannot be reached would abort the toolkit: it is not
     // started for the help.
@@ -92,6 +96,15 @@ const std::vector<CommandLineCase> kCases = {
     {"ValueForASwitch", {"--version=2"}, "", 2, "", {},
      {"vornikp: Unexpected value after '--version'.\n", kUsage}},
     {"FaultBeatsHelp", {"--help", "--bogus"}, "", 2, "", {}, {"Unknown option 'bogus'", kUsage}},
+    {"NewFormWithoutArguments", {"--new-form"}, "", 2, "", {},
+     {"vornikp: --new-form takes a database alias and a table, as in --new-form TEST_DB Table1.\n", kUsage}},
+    {"NewFormWithOneArgument", {"--new-form", "TEST_DB"}, "", 2, "", {}, {"--new-form takes a database alias"}},
+    {"ThreeArguments", {"--new-form", "A", "T", "X"}, "", 2, "", {}, {"vornikp: Unexpected argument 'X'.\n"}},
+    {"FormAndNewForm", {"--form", "t.form", "--new-form", "A", "T"}, "", 2, "", {},
+     {"vornikp: --form and --new-form do not go together.\n"}},
+    {"OutputWithoutNewForm", {"--output", "t.form"}, "", 2, "", {}, {"vornikp: --output goes with --new-form.\n"}},
+    {"FormWithoutFile", {"--form"}, "", 2, "", {}, {"vornikp: Missing value after '--form'.\n"}},
+    {"FormWithAnEmptyFile", {"--form="}, "", 2, "", {}, {"vornikp: --form needs a file name.\n"}},
     {"NoDisplay", {}, "", 1, "", {},
      {"vornikp: no display found", "xvfb-run -a " + kProgram + "\n"}},
     {"VersionToAFullDisk", {"--version"}, "", 1, "", {},
@@ -136,5 +149,57 @@ TEST_P(CommandLineTest, OutputAndExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --new-form on a database of its own (an alias file in a temporary
+// folder, which the child inherits), without a display.
+class NewFormTest : public CommandLineTest {};
+
+TEST_F(NewFormTest, WritesTheDesignOnceAndSaysWhyNot) {
+  auto db = vornik_test::TestDatabase::Create(vornik_test::Engine::SQLite);
+  ASSERT_NE(db, nullptr);
+  db->Exec("CREATE TABLE Log (entry VARCHAR(40))");
+  const fs::path out = folder_ / "out", err = folder_ / "err";
+  const std::string design = (folder_ / "t.form").string();
+
+  Outcome run = RunProgram({"--new-form", "TEST_DB", "Table1", "--output", design}, "", out, err);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const std::string written = ReadFile(design);
+  EXPECT_EQ(written.rfind("# A record editor for the table Table1 of the database alias TEST_DB", 0), 0u);
+  EXPECT_NE(written.find("\nEditor: TTableEditor\n"), std::string::npos);
+  EXPECT_NE(written.find("Text = \"1 Table1.SEQNUM I P MaxPlusOne\""), std::string::npos);
+
+  // Once written, the file is not written over.
+  run = RunProgram({"--new-form", "TEST_DB", "Table1", "-o", design}, "", out, err);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vornikp: cannot write " + design +
+                         ": File exists (the design was not written; remove the file or name another)\n");
+  EXPECT_EQ(ReadFile(design), written);
+
+  run = RunProgram({"--new-form", "TEST_DB", "table1"}, "", out, err);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, written) << "standard output without --output";
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--new-form", "TEST_DB", "NoSuch"}, 1, "vornikp: Database alias 'TEST_DB' has no table NoSuch\n"},
+      {{"--new-form", "NO_ALIAS", "Table1"}, 1, "NO_ALIAS"},
+      {{"--new-form", "TEST_DB", "Table1", "-o", "/nonexistent-folder/t.form"}, 1,
+       "vornikp: cannot write /nonexistent-folder/t.form: No such file or directory\n"},
+      {{"--new-form", "TEST_DB", "Log"}, 0,
+       "vornikp: The table Log has no primary key: the editor adds rows, but offers no Update and no Delete.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    run = RunProgram(c.args, "", out, err);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.empty(), c.status != 0);
+  }
+}
 
 }  // namespace

@@ -298,8 +298,14 @@ TEST_P(StatementColumns, IsQuotedAndCannotWidenTheKey) {
   std::string design = SampleDesign({.connected = true});
   design = Replace(design, "\"1 TABLE1.CODE S\"", "\"1 TABLE1.CODE I\"");
   design = Replace(design, "\"1 TABLE1.DESCRIPTION S\"", "\"1 TABLE1.DESCRIPTION N\"");
-  auto form = MakeFixtureForm(design, "ParmBuild");
   Testing::DialogRecorder boxes;
+  auto form = MakeFixtureForm(design, "ParmBuild");
+  // The form opens with a warning that names both letters, and works on.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].type, mtWarning);
+  EXPECT_NE(boxes.boxes[0].text.find("Edit2 (TABLE1.CODE)"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("Edit3 (TABLE1.DESCRIPTION)"), std::string::npos);
+  boxes.boxes.clear();
   const std::vector<std::pair<std::string, std::string>> values = {
       {"1 OR 1=1", "0); DELETE FROM Table1; --"}, {"12abc", "1.2.3"}, {"0x10", "1e3"}, {"- 1", "--1"}};
   int key = 6;

@@ -58,6 +58,29 @@ TEST_F(ControlsTest, EditHoldsAtMost255CharactersTypedOrSet) {
   EXPECT_EQ(edit->Text().substr(250), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
 }
 
+TEST_F(ControlsTest, EditMaxLengthStopsTypingButNotTheProgram) {
+  TEdit* edit = Add<TEdit>(8, 8, 200, 24);
+  EXPECT_EQ(edit->MaxLength(), 255);
+  edit->SetMaxLength(5);
+  EXPECT_EQ(edit->MaxLength(), 5);
+  ShowActive();
+  Testing::TypeText(*edit, "abcdefg");
+  EXPECT_EQ(edit->Text(), "abcde");
+  // A longer text from the program stays whole; typing does not lengthen
+  // it, and what is deleted is gone.
+  edit->SetText("0123456789");
+  EXPECT_EQ(edit->Text(), "0123456789");
+  Testing::TypeText(*edit, "x");
+  EXPECT_EQ(edit->Text(), "0123456789");
+  Testing::PressKey(*form, "Backspace");
+  Testing::TypeText(*edit, "x");
+  EXPECT_EQ(edit->Text(), "012345678");
+  edit->SetMaxLength(0);
+  EXPECT_EQ(edit->MaxLength(), 255);
+  Testing::TypeText(*edit, "x");
+  EXPECT_EQ(edit->Text(), "012345678x");
+}
+
 // Neither database engine can store a NUL character: the box refuses it,
 // typed or pasted, and keeps the rest.
 TEST_F(ControlsTest, EditRefusesNulCharacters) {

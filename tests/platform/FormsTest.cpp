@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -372,6 +375,98 @@ TEST_F(FormsTest, DesignResources) {
   }
   TEditorForm form(nullptr, "Missing.form");
   EXPECT_THROW(form.InitializeForm(), EDesignError);
+}
+
+// A design read from a file: its text is registered under the path, so
+// its faults name the file; the form learns the line of each component,
+// and its own loaded step runs after its components', before OnCreate.
+TEST_F(FormsTest, DesignFromAFileWithTheLinesOfItsComponents) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vornik-forms-test.form").string();
+  std::vector<std::string> order;
+  loadedOrder = &order;
+  struct TFileForm : TEditorForm {
+    TFileForm(const std::string& resource, std::vector<std::string>& order)
+        : TEditorForm(nullptr, resource), order_(order) {
+      OnCreate = [this](TObject*) { order_.push_back("OnCreate"); };
+    }
+    void Loaded() override { order_.push_back("form"); }
+    std::vector<std::string>& order_;
+  };
+  {
+    std::ofstream(path) << kEditorDesign << "Db: TProbe\n";
+    RegisterDesignFile(path);
+    TFileForm form(path, order);
+    form.InitializeForm();
+    EXPECT_EQ(order, (std::vector<std::string>{"Db", "form"})) << "OnCreate is bound by the design";
+    EXPECT_EQ(form.DesignLine(form), 2);
+    EXPECT_EQ(form.DesignLine(*form.Edit1), 8);
+    EXPECT_EQ(form.DesignLine(*form.Save), 25);
+    TEdit stray(nullptr);
+    EXPECT_EQ(form.DesignLine(stray), 0);
+  }
+  loadedOrder = nullptr;
+
+  std::ofstream(path) << "Editor: TEditorForm\nEdit1: TEditt\n";
+  RegisterDesignFile(path);
+  TEditorForm bad(nullptr, path);
+  try {
+    bad.InitializeForm();
+    ADD_FAILURE() << "no error";
+  } catch (const EDesignError& e) {
+    EXPECT_EQ(e.Message(), path + ", line 2: unknown class 'TEditt'");
+  }
+  std::filesystem::remove(path);
+  try {
+    RegisterDesignFile(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EDesignError& e) {
+    EXPECT_EQ(e.Message(), "cannot read the design file " + path + ": No such file or directory");
+  }
+}
+
+TEST_F(FormsTest, EscapeReachesTheFormWhateverControlHasTheFocus) {
+  TEditorForm form(nullptr);
+  form.InitializeForm();
+  std::vector<TObject*> senders;
+  form.SetKeyHandler(VK_ESCAPE, [&](TObject* sender) { senders.push_back(sender); });
+  form.Show();
+  ASSERT_TRUE(Testing::Activate(form));
+  form.Edit1->SetFocus();
+  Testing::PressKey(form, "Escape");
+  form.ListBox1->SetFocus();
+  Testing::PressKey(form, "Escape");
+  EXPECT_EQ(senders, (std::vector<TObject*>{&form, &form}));
+  EXPECT_EQ(form.Edit1->Text(), "1 TABLE1.SEQNUM I P MaxPlusOne");
+  Testing::PressKey(form, "x");
+  EXPECT_EQ(senders.size(), 2u) << "other keys go to the control";
+
+  // A fault in the handler is shown; an empty handler removes it.
+  form.SetKeyHandler(VK_ESCAPE, [](TObject*) { throw EDatabaseError("cannot cancel"); });
+  Testing::PressKey(form, "Escape");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "cannot cancel");
+  form.SetKeyHandler(VK_ESCAPE, {});
+  Testing::PressKey(form, "Escape");
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_THROW(form.SetKeyHandler(0x0D, [](TObject*) {}), Exception);
+}
+
+TEST_F(FormsTest, AWindowCannotBeMadeSmallerThanItsDesign) {
+  TEditorForm form(nullptr);
+  form.InitializeForm();  // 652 by 354 design pixels
+  form.Show();
+  const int width = static_cast<int>(std::lround(652 * Testing::DesignScale()));
+  const int height = static_cast<int>(std::lround(354 * Testing::DesignScale()));
+  auto size = [](const Testing::ScreenRect& r) { return std::vector<int>{r.width, r.height}; };
+  EXPECT_EQ(size(Testing::WidgetGeometry(form)), (std::vector<int>{width, height}));
+  EXPECT_EQ(size(Testing::ResizeByUser(form, width / 2, height - 1)), (std::vector<int>{width, height}));
+  EXPECT_EQ(size(Testing::ResizeByUser(form, width + 40, height + 30)),
+            (std::vector<int>{width + 40, height + 30}));
+  EXPECT_EQ(size(Testing::ResizeByUser(form, 10, 10)), (std::vector<int>{width, height}));
+  // A smaller design is a smaller smallest size.
+  form.SetBounds(0, 0, 300, 200);
+  const int smallWidth = static_cast<int>(std::lround(300 * Testing::DesignScale()));
+  EXPECT_EQ(Testing::ResizeByUser(form, 1, 1).width, smallWidth);
 }
 
 TEST_F(FormsTest, ClosingAFormThatIsNotTheMainFormHidesIt) {

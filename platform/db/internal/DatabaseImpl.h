@@ -6,8 +6,11 @@
 #include <QSqlError>
 #include <QString>
 
+#include <map>
+#include <set>
 #include <string>
 
+#include "../TableSchema.h"
 #include "../../Exceptions.h"
 #include "../Alias.h"
 
@@ -17,6 +20,11 @@ struct DatabaseImpl {
   QString connectionName;  // unique per TDatabase, empty while closed
   QSqlDatabase db;
   std::string driver;      // "sqlite" or "postgresql" while connected
+  // Schemas read on this connection, by the table name as it was written;
+  // emptied when the connection closes.
+  std::map<std::string, TTableSchema> schemas;
+  std::set<std::string> keywords;  // PostgreSQL's, read when first needed
+  bool keywordsRead = false;
   TAliasParams params;     // what the alias gave when the connection opened
   // The connection was lost and could not be opened again, which a failure
   // has said: the next statement may simply try again.

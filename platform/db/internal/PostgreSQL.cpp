@@ -104,6 +104,10 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
   db.setConnectOptions(QString::fromStdString(
       PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString())));
+  // NUMERIC values that Qt reads come as their exact text: as a double, a
+  // NUMERIC(20,2) would lose digits, which an update of the row then
+  // writes back.
+  db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
   if (!db.open()) return cannot + DbErrorText(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is

@@ -1,0 +1,199 @@
+#include "TableEditor.h"
+
+#include "RecordEditor.h"
+
+TTableEditor* TableEditor = nullptr;
+
+namespace {
+
+bool IsStatementKind(const std::string& line) {
+  return CompareText(line, "Insert") == 0 || CompareText(line, "Update") == 0 ||
+         CompareText(line, "Delete") == 0;
+}
+
+// The column of "TABLE.COLUMN" as a field name: without its quotes.
+std::string FieldOf(const std::string& columnName) {
+  const std::size_t dot = columnName.find('.');
+  return IdentifierText(dot == std::string::npos ? columnName : columnName.substr(dot + 1));
+}
+
+// What is wrong with a column text for this form, or "": it needs a group
+// number, a TABLE.COLUMN and a type letter.
+std::string ColumnTextFault(const std::string& text) {
+  const std::size_t first = text.find(' ');
+  int group = 0;
+  if (first == std::string::npos || !TryStrToInt(text.substr(0, first), group))
+    return "its text \"" + text + "\" does not start with a group number and a space";
+  const std::size_t second = text.find(' ', first + 1);
+  const std::string name = text.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                              : second - first - 1);
+  if (name.empty() || name.find('.') == std::string::npos || name.front() == '.' || name.back() == '.')
+    return "its text \"" + text + "\" names no TABLE.COLUMN after the group number";
+  if (second == std::string::npos || second + 1 >= text.size() || text[second + 1] == ' ')
+    return "its text \"" + text + "\" has no type letter after " + name;
+  return "";
+}
+
+}  // namespace
+
+TTableEditor::TTableEditor(TComponent* owner, const std::string& designResource)
+    : TDynSQLClass(owner, designResource) {
+  RegisterHandler("FormCreate", &TTableEditor::FormCreate);
+  RegisterHandler("DeleteClick", &TTableEditor::DeleteClick);
+  RegisterHandler("NewCancelClick", &TTableEditor::NewCancelClick);
+  RegisterHandler("AddUpdateClick", &TTableEditor::AddUpdateClick);
+  RegisterHandler("ListBox1Click", &TTableEditor::ListBox1Click);
+  RegisterHandler("FillListBoxAfterOpen", &TTableEditor::FillListBoxAfterOpen);
+  RecordEditor::TakeEscape(*this);
+}
+
+void TTableEditor::DesignFault(const TComponent& at, const std::string& what) const {
+  const std::string name = at.Name().empty() ? "" : at.Name() + ": ";
+  throw EDesignError(DesignResource() + ", line " + std::to_string(DesignLine(at)) + ": " + name + what);
+}
+
+void TTableEditor::Loaded() {
+  TDynSQLClass::Loaded();
+  bool hasColumn = false;
+  bool hasStatementQuery = false;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent* c = Components(i);
+    std::string text;
+    if (auto* edit = dynamic_cast<TEdit*>(c)) text = edit->Text();
+    else if (auto* memo = dynamic_cast<TMemo*>(c)) text = memo->Lines().Count() ? memo->Lines().Strings(0) : "";
+    if (Is<TEdit>(c) || Is<TMemo>(c)) {
+      if (text.empty()) continue;
+      if (const std::string fault = ColumnTextFault(text); !fault.empty()) DesignFault(*c, fault);
+      hasColumn = true;
+    } else if (auto* list = dynamic_cast<TListBox*>(c)) {
+      bool display = false;
+      for (int k = 0; k < list->Items().Count(); ++k)
+        display = display || CompareText(list->Items().Strings(k).substr(0, 8), "Display ") == 0;
+      if (!display) continue;
+      if (ListBox1) DesignFault(*c, "a second list box with a \"Display\" item; the form has one list");
+      if (list->Items().Strings(0).empty())
+        DesignFault(*c, "the first item is empty, so the form would not read the others");
+      ListBox1 = list;
+    } else if (auto* query = dynamic_cast<TQuery*>(c)) {
+      TStrings& sql = query->SQL();
+      if (sql.Count() == 0 || sql.Text().find_first_not_of(" \n\t") == std::string::npos)
+        DesignFault(*c, "a query without SQL: the list query needs a statement, the other one the "
+                        "statement kinds (\"INSERT\", \"UPDATE\", \"DELETE\")");
+      if (IsStatementKind(sql.Strings(0))) {
+        hasStatementQuery = true;
+        continue;
+      }
+      if (FillListBox) DesignFault(*c, "a second list query; the form lists the rows of one");
+      FillListBox = query;
+    }
+  }
+  if (!ListBox1) DesignFault(*this, "no list box has a \"Display TABLE.COLUMN\" item");
+  if (!FillListBox) DesignFault(*this, "no list query gives the rows to list");
+  if (!hasStatementQuery)
+    DesignFault(*this, "no query lists the statement kinds (\"INSERT\", \"UPDATE\", \"DELETE\")");
+  if (!hasColumn) DesignFault(*this, "no edit box or memo describes a column");
+  // The framework finds its buttons by these names, exactly.
+  auto button = [this](const char* name, bool required) -> TButton* {
+    TComponent* c = FindComponent(name);
+    auto* b = dynamic_cast<TButton*>(c);
+    if ((c && (!b || c->Name() != name)) || (!c && required))
+      DesignFault(c ? *c : static_cast<TComponent&>(*this),
+                  std::string("the form needs a button named ") + name);
+    return b;
+  };
+  NewCancel = button("NewCancel", true);
+  AddUpdate = button("AddUpdate", true);
+  Delete = button("Delete", false);
+}
+
+void TTableEditor::FormCreate(TObject* Sender) {
+  SetBuildMode("ParmBuild");
+  // Turns the design-time texts into descriptors, empties the controls and
+  // checks the descriptors against the table.
+  InitDynSQL(Sender);
+  columns_.clear();
+  keyed_ = false;
+  for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
+    if (d->ControlClass == "TQuery") continue;
+    if (auto* box = dynamic_cast<TControl*>(Components(d->ComponentIndex)))
+      columns_.push_back({box, FieldOf(d->ColumnName.str())});
+    keyed_ = keyed_ || d->KeyFlag == "P";
+  }
+  displayField_ = DisplayFirst ? FieldOf(DisplayFirst->DisplayColumn.str()) : "";
+  ready_ = true;
+  EnableButtons();
+  FillListBox->Close();
+  FillListBox->Open();
+}
+
+void TTableEditor::FillListBoxAfterOpen(TObject*) {
+  // A list query that is active in the design opens before the creation
+  // handler has found the columns; that handler opens it again.
+  if (!ready_) return;
+  TStrings& items = ListBox1->Items();
+  items.Clear();
+  TField* display = FillListBox->FindField(displayField_);
+  std::string missing = display ? "" : displayField_;
+  for (const ColumnBox& c : columns_)
+    if (!FillListBox->FindField(c.field)) missing += (missing.empty() ? "" : ", ") + c.field;
+  if (!missing.empty())
+    throw EDatabaseError(FillListBox->Name() + ": the list query gives no field " + missing);
+
+  for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());
+  ListBox1->SetItemIndex(0);
+  ListBox1Click(this);
+}
+
+void TTableEditor::SetText(TControl& box, const std::string& text) {
+  if (auto* edit = dynamic_cast<TEdit*>(&box)) edit->SetText(text);
+  else if (auto* memo = dynamic_cast<TMemo*>(&box)) memo->SetText(text);
+}
+
+void TTableEditor::ListBox1Click(TObject*) {
+  const int position = ListBox1->ItemIndex();
+  ClearControls("Clear");
+  cut_.clear();
+  FillListBox->First();
+  FillListBox->MoveBy(position);
+  // Fields are found afresh: those of a closed query are gone.
+  for (const ColumnBox& c : columns_) {
+    TField* field = FillListBox->FindField(c.field);
+    const std::string value = field ? field->AsString() : "";
+    SetText(*c.box, value);
+    // The framework reads at most 255 characters of a box.
+    if (const std::size_t length = CharCount(value); length > 255) cut_.push_back({c, length});
+  }
+}
+
+void TTableEditor::EnableButtons() {
+  AddUpdate->SetEnabled(keyed_ || AddUpdate->Caption() == "&Add");
+}
+
+void TTableEditor::NewCancelClick(TObject* Sender) {
+  cut_.clear();
+  RecordEditor::NewCancel(*this, Sender, FirstBox());
+  EnableButtons();
+}
+
+bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
+  if (KindOfCaption(Caption) == TStatementKind::Update && !cut_.empty()) {
+    const CutValue& cut = cut_.front();
+    MessageDlg(cut.column.field + " holds " + std::to_string(cut.length) +
+                   " characters, more than the 255 that its box shows. An update would cut it, so "
+                   "the row was not changed.",
+               mtError, {mbOK}, 0);
+    cut.column.box->SetFocus();
+    return false;
+  }
+  return TDynSQLClass::ExecAddUpdate(Sender, Caption);
+}
+
+void TTableEditor::AddUpdateClick(TObject* Sender) { RecordEditor::AddUpdate(*this, Sender, FirstBox()); }
+
+void TTableEditor::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }
+
+TControl& TTableEditor::FirstBox() const {
+  for (const ColumnBox& c : columns_)
+    if (c.box->TabStop()) return *c.box;
+  return columns_.empty() ? static_cast<TControl&>(*ListBox1) : *columns_.front().box;
+}

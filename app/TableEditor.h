@@ -1,0 +1,87 @@
+#pragma once
+// TTableEditor: a record editor for any table, from a design read at run
+// time (vornikp --form FILE). It works as the control-text editor (TForm2)
+// does, with any number of columns in any order: the design follows the
+// same conventions, and the form finds its components by their roles.
+//
+// A design of this class holds, in any order:
+//  - one list box whose items name the column it lists ("Display
+//    TABLE.COLUMN", "DataGroup 1");
+//  - an edit box or memo per column, its text the column's description
+//    ("1 TABLE.COLUMN S", with "P" for a key column, "MaxPlusOne" for a key
+//    that an INSERT generates);
+//  - a query whose SQL lines are the statement kinds ("INSERT", "UPDATE",
+//    "DELETE"), and one other query, the list query, whose rows the list
+//    shows (its fields, if it has persistent ones, include every column);
+//  - a database component naming the alias, which the queries name;
+//  - the buttons NewCancel and AddUpdate, and Delete for a table with a key.
+// It binds the handlers FormCreate, ListBox1Click, FillListBoxAfterOpen,
+// NewCancelClick, AddUpdateClick and DeleteClick; Escape in new-record mode
+// acts as Cancel. Without a key column (no "P") it adds rows but updates
+// none: AddUpdate is enabled in new-record mode only.
+//
+// A design that breaks these conventions is refused while it loads, with
+// the design's name and the line of the component at fault.
+
+#include <string>
+#include <vector>
+
+#include "framework/Dyninout.h"
+
+class TTableEditor : public TDynSQLClass {
+ public:
+  // designResource: the registered design to load (RegisterDesignFile).
+  TTableEditor(TComponent* owner, const std::string& designResource);
+  std::string ClassName() const override { return "TTableEditor"; }
+
+  // The components by their roles, found when the design has loaded.
+  TListBox* ListBox1 = nullptr;
+  TQuery* FillListBox = nullptr;
+  TButton* NewCancel = nullptr;
+  TButton* AddUpdate = nullptr;
+  TButton* Delete = nullptr;  // none in a design without one
+
+  // The handlers that the editors' shared steps (RecordEditor.h) call;
+  // the others are the form's own.
+  void NewCancelClick(TObject* Sender);
+  void ListBox1Click(TObject* Sender);
+
+  // An UPDATE is refused while a box shows a value cut to the 255
+  // characters that it carries: it would write the cut value back.
+  bool ExecAddUpdate(TObject* Sender, const String255& Caption) override;
+
+  // The box in which a new row starts: the first column box that Tab
+  // reaches (a generated key is none), else the first column box.
+  TControl& FirstBox() const;
+
+ protected:
+  // Checks the design's conventions, before the creation handler runs.
+  void Loaded() override;
+
+ private:
+  void FormCreate(TObject* Sender);
+  void FillListBoxAfterOpen(TObject* Sender);
+  void AddUpdateClick(TObject* Sender);
+  void DeleteClick(TObject* Sender);
+
+  struct ColumnBox {
+    TControl* box;
+    std::string field;  // the list query's field of the column
+  };
+  struct CutValue {
+    ColumnBox column;
+    std::size_t length;  // in characters
+  };
+  [[noreturn]] void DesignFault(const TComponent& at, const std::string& what) const;
+  void SetText(TControl& box, const std::string& text);
+  // AddUpdate is enabled where its statement can run.
+  void EnableButtons();
+
+  std::vector<ColumnBox> columns_;
+  std::string displayField_;
+  bool keyed_ = false;
+  bool ready_ = false;  // the creation handler has found the columns
+  std::vector<CutValue> cut_;  // boxes whose shown value was cut
+};
+
+extern TTableEditor* TableEditor;

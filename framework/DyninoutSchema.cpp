@@ -1,0 +1,161 @@
+// TDynSQLClass: the descriptors and the values against the live tables.
+// The schema of each table comes from the database component of the form's
+// statement query, which reads it once per table and connection.
+
+#include <string>
+#include <vector>
+
+#include "framework/Dyninout.h"
+
+namespace {
+
+// One column descriptor of either build mode, as the checks see it.
+struct DescribedColumn {
+  std::int16_t componentIndex;
+  std::string table;   // as written; may be empty in "DynBuild" mode
+  std::string column;  // as written
+  std::string dataType;
+  std::string label;  // how a message names it: "Edit2 (TABLE1.CODE)"
+};
+
+bool WritesBare(const std::string& dataType) { return dataType == "I" || dataType == "N"; }
+
+// Why the type letter does not fit the column, or "".
+std::string LetterFault(const TColumnSchema& c, const std::string& dataType) {
+  if (c.Kind == TColumnKind::Binary)
+    return "the column holds binary data (" + c.TypeName + "), which an edit box cannot carry.";
+  if (IsNumberKind(c.Kind) && !WritesBare(dataType))
+    return std::string("the column holds ") + ColumnKindName(c.Kind) + " numbers, but the type letter \"" +
+           dataType + "\" quotes its values; write \"I\" or \"N\".";
+  if (!IsNumberKind(c.Kind) && WritesBare(dataType))
+    return std::string("the column holds ") + ColumnKindName(c.Kind) + " values, but the type letter \"" +
+           dataType + "\" writes them bare as numbers; write one that quotes them, such as \"S\".";
+  return "";
+}
+
+// A number as a decimal column takes it: a decimal literal, optionally with
+// an exponent (1.5e3), as floating-point columns give their values.
+bool IsDecimalNumber(const std::string& value) {
+  const std::size_t e = value.find_first_of("eE");
+  if (e == std::string::npos) return IsSqlNumberLiteral(value, true);
+  return IsSqlNumberLiteral(value.substr(0, e), true) && IsSqlNumberLiteral(value.substr(e + 1), false);
+}
+
+// Why the column cannot store the value, in plain words, or "".
+std::string ValueFault(const TColumnSchema& c, const std::string& value) {
+  if (value.empty()) {
+    if (c.NotNull && !c.HasDefault && !c.Generated && !c.ReadOnly)
+      return c.Name + " needs a value: the column cannot be left empty.";
+    return "";
+  }
+  if (c.Kind == TColumnKind::Integer && !IsSqlNumberLiteral(value, false))
+    return c.Name + " takes a whole number, and \"" + value + "\" is not one.";
+  if (c.Kind == TColumnKind::Decimal && !IsDecimalNumber(value))
+    return c.Name + " takes a number, and \"" + value + "\" is not one.";
+  return "";
+}
+
+}  // namespace
+
+TDatabase* TDynSQLClass::ConnectedDatabaseOf(std::int16_t queryIndex) const {
+  if (queryIndex < 0 || queryIndex >= ComponentCount()) return nullptr;
+  auto* query = dynamic_cast<TQuery*>(Components(queryIndex));
+  TDatabase* db = query ? TDatabase::Find(query->DatabaseName()) : nullptr;
+  return db && db->Connected() ? db : nullptr;
+}
+
+void TDynSQLClass::CheckDescriptors() {
+  std::vector<DescribedColumn> columns;
+  std::int16_t queryIndex = -1;
+  auto nameOf = [this](std::int16_t index, const std::string& fallback) {
+    return index >= 0 && index < ComponentCount() ? Components(index)->Name() : fallback;
+  };
+  if (BuildMode == "ParmBuild") {
+    for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
+      if (d->ControlClass == "TQuery") {
+        if (queryIndex < 0) queryIndex = d->ComponentIndex;
+        continue;
+      }
+      const String255 name = d->ColumnName;
+      columns.push_back({d->ComponentIndex, SplitBefore(name, ".").str(), SplitAfter(name, ".").str(),
+                         d->DataType.str(), nameOf(d->ComponentIndex, "?") + " (" + name.str() + ")"});
+    }
+  } else if (BuildMode == "DynBuild") {
+    for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
+      if (d->ControlClass == "TQuery") {
+        if (queryIndex < 0) queryIndex = d->ComponentIndex;
+        continue;
+      }
+      const std::string name = (d->TableName.empty() ? "" : d->TableName + ".") + d->ColumnName.str();
+      columns.push_back({d->ComponentIndex, d->TableName.str(), d->ColumnName.str(), d->DataType.str(),
+                         nameOf(d->ComponentIndex, d->ControlName.str()) + " (" + name + ")"});
+    }
+  }
+  TDatabase* db = ConnectedDatabaseOf(queryIndex);
+  if (!db) return;
+
+  // A callback may leave the table out: the statement then names the last
+  // table that one of them gives.
+  std::string lastTable;
+  for (const DescribedColumn& c : columns)
+    if (!c.table.empty()) lastTable = c.table;
+
+  std::vector<std::string> faults;
+  for (const DescribedColumn& c : columns) {
+    const std::string table = c.table.empty() ? lastTable : c.table;
+    if (c.column.empty()) {
+      faults.push_back(c.label + ": the descriptor names no column (table.column).");
+      continue;
+    }
+    TTableSchema schema;
+    try {
+      schema = db->TableSchema(table);
+    } catch (const EDatabaseError& e) {
+      faults.push_back(c.label + ": " + e.Message() + ".");
+      continue;
+    }
+    const TColumnSchema* column = schema.FindColumn(c.column);
+    if (!column) {
+      faults.push_back(c.label + ": the table " + schema.Name + " has no column " + c.column + ".");
+      continue;
+    }
+    if (const std::string fault = LetterFault(*column, c.dataType); !fault.empty())
+      faults.push_back(c.label + ": " + fault);
+    if (column->Kind == TColumnKind::Text && column->Width > 0 && c.componentIndex >= 0 &&
+        c.componentIndex < ComponentCount())
+      if (auto* edit = dynamic_cast<TEdit*>(Components(c.componentIndex)))
+        edit->SetMaxLength(column->Width);
+  }
+  if (faults.empty()) return;
+  std::string text;
+  for (const std::string& f : faults) text += (text.empty() ? "" : "\n") + f;
+  MessageDlg(text, mtWarning, {mbOK}, 0);
+}
+
+bool TDynSQLClass::CheckColumnValues(TStatementKind Kind, const TStatementColumns& Collected) {
+  if (Kind == TStatementKind::Delete) return true;
+  TDatabase* db = ConnectedDatabaseOf(Collected.QueryIndex);
+  if (!db) return true;
+  for (const TColumnValue& c : Collected.Columns) {
+    // Only what the statement stores: not a key that an INSERT generates,
+    // nor the key of an UPDATE, which only selects the row.
+    if (Kind == TStatementKind::Insert && c.Generated) continue;
+    if (Kind == TStatementKind::Update && c.Key) continue;
+    const TColumnSchema* column = nullptr;
+    TTableSchema schema;
+    try {
+      schema = db->TableSchema(c.Table.empty() ? Collected.Table : c.Table);
+      column = schema.FindColumn(c.Column);
+    } catch (const EDatabaseError&) {
+      // The opening check has said so; the statement shows the cause.
+    }
+    if (!column) continue;
+    const std::string fault = ValueFault(*column, c.Value);
+    if (fault.empty()) continue;
+    MessageDlg(fault, mtError, {mbOK}, 0);
+    if (c.ComponentIndex >= 0 && c.ComponentIndex < ComponentCount())
+      if (auto* control = dynamic_cast<TControl*>(Components(c.ComponentIndex))) control->SetFocus();
+    return false;
+  }
+  return true;
+}

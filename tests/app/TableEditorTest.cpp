@@ -1,0 +1,398 @@
+// Record editors for any table, end to end: the design that --new-form
+// writes from a table's schema, opened as --form opens it and driven by
+// clicks and typing, on SQLite and PostgreSQL; the faults of design files;
+// the generator's messages.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "AppFixture.h"
+#include "FormGenerator.h"
+#include "TableEditor.h"
+
+namespace app_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text with its first `from` (which must be there) replaced.
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no '" << from << "'";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// One table: its schema, the rows typed into the boxes (in table order,
+// an empty text for a box left empty), what the table then holds, and the
+// first row retyped for an update.
+struct EditorCase {
+  const char* name;
+  std::string ddl;    // empty: the sample table
+  std::string table;  // as given to --new-form
+  std::string select;  // the stored rows, columns in table order
+  std::vector<std::vector<std::string>> typed;
+  std::vector<std::vector<std::string>> stored;  // the rows that the adds made, in select order
+  std::vector<std::string> retyped;              // the first added row as updated; empty: no key
+};
+
+const std::vector<EditorCase> kCases = {
+    {"SampleTable", "", "Table1", "select SEQNUM, CODE, DESCRIPTION from Table1 where SEQNUM > 6 order by SEQNUM",
+     {{"", "ANV-07", "Anvils"}, {"", "", "Kid's kite"}},
+     {{"7", "ANV-07", "Anvils"}, {"8", "", "Kid's kite"}},
+     {"7", "ANV-77", "Anvils, big"}},
+    {"ColumnKindsAndNulls",
+     "CREATE TABLE Parts (id INT NOT NULL PRIMARY KEY, name VARCHAR(30) NOT NULL, qty INT, "
+     "price NUMERIC(8,2), due DATE, note TEXT)",
+     "parts", "select id, name, qty, price, due, note from Parts order by id",
+     {{"", "Anvil", "3", "7.25", "2025-04-30", "it's heavy"}, {"", "Bolt", "", "", "", ""}},
+     {{"1", "Anvil", "3", "7.25", "2025-04-30", "it's heavy"}, {"2", "Bolt", "", "", "", ""}},
+     {"1", "Anvil", "-5", "0.25", "2026-01-02", ""}},
+    {"CompositeKeyAndQuotedNames",
+     "CREATE TABLE \"OrderLine\" (\"OrderNo\" INT NOT NULL, \"Line\" INT NOT NULL, "
+     "\"Item\" VARCHAR(20) NOT NULL, \"order\" VARCHAR(10), PRIMARY KEY (\"OrderNo\", \"Line\"))",
+     "OrderLine", "select * from \"OrderLine\" order by \"OrderNo\", \"Line\"",
+     {{"7", "1", "Chisel", "rush"}, {"7", "2", "Drill", ""}},
+     {{"7", "1", "Chisel", "rush"}, {"7", "2", "Drill", ""}},
+     {"7", "1", "Chisel", "later"}},
+    {"NoPrimaryKey", "CREATE TABLE Log (entry VARCHAR(40), n INT)", "Log", "select entry, n from Log order by n",
+     {{"started", "1"}, {"stopped", "2"}},
+     {{"started", "1"}, {"stopped", "2"}},
+     {}},
+};
+
+class TableEditorBase : protected AppTestBase {
+ protected:
+  void StopEditor() {
+    delete TableEditor;
+    TableEditor = nullptr;
+    StopAll();
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  // Writes the design to a file of its own and returns its path.
+  std::string WriteDesign(const std::string& text, const std::string& name = "editor.form") {
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "vornik-editor-XXXXXX").string();
+      if (mkdtemp(pattern.data())) folder_ = pattern;
+    }
+    const std::string path = (folder_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  // Generates the design of a table and opens it as --form does.
+  TTableEditor& OpenEditor(const std::string& table) {
+    design = GenerateEditorDesign("TEST_DB", table);
+    VornikpCreateEditor(WriteDesign(design.text));
+    Testing::ProcessEvents();
+    TableEditor->Show();
+    EXPECT_TRUE(Testing::Activate(*TableEditor));
+    return *TableEditor;
+  }
+  static TEdit& Box(TTableEditor& e, int n) { return *dynamic_cast<TEdit*>(e.FindComponent("Edit" + std::to_string(n))); }
+  static std::vector<std::string> Items(TTableEditor& e) {
+    std::vector<std::string> out;
+    for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
+    return out;
+  }
+  static int ItemOf(TTableEditor& e, const std::string& text) {
+    const auto items = Items(e);
+    const auto at = std::find(items.begin(), items.end(), text);
+    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+  }
+
+  TGeneratedDesign design;
+  fs::path folder_;
+};
+
+class TableEditorTest : public ::testing::TestWithParam<std::tuple<Engine, EditorCase>>, protected TableEditorBase {
+ protected:
+  void SetUp() override {
+    if (!StartDatabase(std::get<0>(GetParam()))) GTEST_SKIP() << vornik_test::kNoPostgres;
+  }
+  void TearDown() override { StopEditor(); }
+};
+
+// Generated, opened, and driven: Add, Update and Delete store what was
+// typed, NULL for an empty box.
+TEST_P(TableEditorTest, GeneratedEditorAddsUpdatesAndDeletes) {
+  const EditorCase& c = std::get<1>(GetParam());
+  if (!c.ddl.empty()) db->Exec(c.ddl);
+  TTableEditor& e = OpenEditor(c.table);
+  EXPECT_TRUE(boxes.boxes.empty()) << "opens without a warning: " << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  const int columns = static_cast<int>(c.typed.front().size());
+  ASSERT_NE(e.FindComponent("Edit" + std::to_string(columns)), nullptr);
+  EXPECT_EQ(e.FindComponent("Edit" + std::to_string(columns + 1)), nullptr);
+  const bool keyed = !c.retyped.empty();
+  EXPECT_EQ(e.Delete != nullptr, keyed);
+  EXPECT_EQ(e.AddUpdate->Enabled(), keyed) << "no Update without a key";
+
+  Testing::Click(*e.NewCancel);
+  EXPECT_EQ(e.AddUpdate->Caption(), "&Add");
+  EXPECT_TRUE(e.AddUpdate->Enabled());
+  EXPECT_TRUE(e.FirstBox().Focused());
+  for (const auto& row : c.typed) {
+    for (int i = 0; i < columns; ++i)
+      if (!row[static_cast<std::size_t>(i)].empty()) Testing::TypeText(Box(e, i + 1), row[static_cast<std::size_t>(i)]);
+    Testing::Click(*e.AddUpdate);
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    for (int i = 0; i < columns; ++i) EXPECT_EQ(Box(e, i + 1).Text(), "") << "emptied for the next row";
+    EXPECT_TRUE(e.FirstBox().Focused());
+  }
+  EXPECT_EQ(db->Rows(c.select), c.stored);
+  // Escape ends new-record mode as Cancel does.
+  Testing::PressKey(e, "Escape");
+  EXPECT_EQ(e.NewCancel->Caption(), "&New");
+  EXPECT_EQ(e.AddUpdate->Enabled(), keyed);
+  EXPECT_TRUE(e.ListBox1->Enabled());
+  if (!keyed) return;
+
+  // The list shows the display column; its item for the first added row
+  // shows that row in the boxes.
+  const std::vector<std::string>& first = c.stored.front();
+  int item = -1;
+  for (std::size_t i = 0; i < first.size() && item < 0; ++i)
+    if (!first[i].empty() && !IsSqlNumberLiteral(first[i], true)) item = ItemOf(e, first[i]);
+  ASSERT_GE(item, 0) << "the first added row is listed";
+  Testing::ClickItem(*e.ListBox1, item);
+  for (int i = 0; i < columns; ++i) EXPECT_EQ(Box(e, i + 1).Text(), first[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < columns; ++i)
+    if (Box(e, i + 1).Text() != c.retyped[static_cast<std::size_t>(i)])
+      Retype(e, Box(e, i + 1), c.retyped[static_cast<std::size_t>(i)]);
+  Testing::Click(*e.AddUpdate);
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  std::vector<std::vector<std::string>> expected = c.stored;
+  expected.front() = c.retyped;
+  EXPECT_EQ(db->Rows(c.select), expected);
+
+  item = -1;
+  for (std::size_t i = 0; i < first.size() && item < 0; ++i)
+    if (!c.retyped[i].empty() && !IsSqlNumberLiteral(c.retyped[i], true)) item = ItemOf(e, c.retyped[i]);
+  ASSERT_GE(item, 0);
+  Testing::ClickItem(*e.ListBox1, item);
+  Testing::Click(*e.Delete);
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  expected.erase(expected.begin());
+  EXPECT_EQ(db->Rows(c.select), expected);
+  EXPECT_EQ(ItemOf(e, c.retyped[2 < c.retyped.size() ? 2 : 1]), -1);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Engine, EditorCase>>& info) {
+  return vornik_test::EngineName({std::get<0>(info.param), info.index}) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TableEditorTest,
+                         ::testing::Combine(vornik_test::AllEngines(), ::testing::ValuesIn(kCases)), CaseName);
+
+// ---- the generator, the refusals and the window ----
+
+class GeneratedEditorTest : public ::testing::TestWithParam<Engine>, protected TableEditorBase {
+ protected:
+  void SetUp() override {
+    if (!StartDatabase(GetParam())) GTEST_SKIP() << vornik_test::kNoPostgres;
+  }
+  void TearDown() override { StopEditor(); }
+  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
+  bool Has(const std::string& part) const { return design.text.find(part) != std::string::npos; }
+};
+
+TEST_P(GeneratedEditorTest, TheDesignSaysWhatTheSchemaTells) {
+  const std::string blob = IsSqlite() ? "BLOB" : "BYTEA";
+  db->Exec("CREATE TABLE \"Stock\" (\"Id\" INT PRIMARY KEY, \"order\" VARCHAR(400), \"two words\" INT, pic " + blob +
+           ", total NUMERIC(9,3) NOT NULL, at TIMESTAMP, ok BOOLEAN)");
+  design = GenerateEditorDesign("TEST_DB", "Stock");
+  const std::string t = IsSqlite() ? "Stock" : "\\\"Stock\\\"";  // as the design's strings write it
+  const std::string id = IsSqlite() ? "Id" : "\\\"Id\\\"";
+  EXPECT_TRUE(Has("Text = \"1 " + t + "." + id + " I P MaxPlusOne\"")) << design.text;
+  EXPECT_TRUE(Has("Text = \"1 " + t + ".\\\"order\\\" S\""));
+  EXPECT_TRUE(Has("Text = \"1 " + t + ".total N\""));
+  EXPECT_TRUE(Has("Text = \"1 " + t + ".at D\""));
+  EXPECT_TRUE(Has("Text = \"1 " + t + ".ok B\""));
+  EXPECT_TRUE(Has("Items = \"Display " + t + ".\\\"order\\\"\", \"DataGroup 1\""));
+  EXPECT_TRUE(Has("SQL = \"select * from " + t + " order by \\\"order\\\"\""));
+  EXPECT_TRUE(Has("#   order: ")) << "the comment describes each column";
+  EXPECT_TRUE(Has("its box carries 255 of its 400 characters (capped)"));
+  EXPECT_FALSE(Has("two words\\\"")) << "a name with a space is left out";
+  EXPECT_FALSE(Has(".pic "));
+  const std::vector<std::string> notes = {
+      "The column two words has a space in its name; the editor leaves it out.",
+      "The column pic holds binary data (" + std::string(IsSqlite() ? "BLOB" : "bytea") +
+          "), which an edit box cannot carry; the editor leaves it out.",
+      "The column order holds up to 400 characters; its box carries 255."};
+  for (const std::string& n : notes) {
+    EXPECT_NE(std::find(design.notes.begin(), design.notes.end(), n), design.notes.end()) << n;
+    EXPECT_TRUE(Has("# " + n + "\n")) << n;
+  }
+  EXPECT_EQ(design.notes.size(), notes.size());
+
+  // The design opens as it was written, without a warning.
+  VornikpCreateEditor(WriteDesign(design.text));
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(dynamic_cast<TEdit*>(TableEditor->FindComponent("Edit2"))->MaxLength(), 255);
+}
+
+TEST_P(GeneratedEditorTest, TablesThatCannotBeHadAreToldApart) {
+  db->Exec("CREATE TABLE \"two words\" (a INT PRIMARY KEY)");
+  db->Exec(std::string("CREATE TABLE Pictures (data ") + (IsSqlite() ? "BLOB" : "BYTEA") + ")");
+  db->Exec("CREATE TABLE Keyed (k VARCHAR(3) PRIMARY KEY, \"a.b\" INT)");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"NoSuchTable", "Database alias 'TEST_DB' has no table NoSuchTable"},
+      {"two words", "The table two words has a space in its name, which the editor's column texts cannot carry."},
+      {"Pictures", "No column of the table " + std::string(IsSqlite() ? "Pictures" : "pictures") +
+                       " can be carried by an edit box."},
+  };
+  for (const auto& [table, message] : cases) {
+    SCOPED_TRACE(table);
+    try {
+      GenerateEditorDesign("TEST_DB", table);
+      ADD_FAILURE() << "a design was written";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+  }
+  try {
+    GenerateEditorDesign("NO_SUCH_ALIAS", "Table1");
+    ADD_FAILURE() << "a design was written";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("NO_SUCH_ALIAS"), std::string::npos) << e.Message();
+  }
+  // A text key is no generated key; a name with a dot is left out.
+  design = GenerateEditorDesign("TEST_DB", "Keyed");
+  EXPECT_TRUE(Has(".k S P\"")) << design.text;
+  EXPECT_EQ(design.notes, (std::vector<std::string>{"The column a.b has a dot in its name; the editor leaves it out."}));
+}
+
+TEST_P(GeneratedEditorTest, ValuesAreRefusedBeforeTheStatementWithTheFocusOnTheirBox) {
+  db->Exec("CREATE TABLE Parts (id INT NOT NULL PRIMARY KEY, name VARCHAR(30) NOT NULL, qty INT)");
+  TTableEditor& e = OpenEditor("Parts");
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(Box(e, 3), "three");
+  Testing::Click(*e.AddUpdate);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "name needs a value: the column cannot be left empty.");
+  EXPECT_TRUE(Box(e, 2).Focused());
+  Testing::TypeText(Box(e, 2), "nut");
+  Testing::Click(*e.AddUpdate);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "qty takes a whole number, and \"three\" is not one.");
+  EXPECT_TRUE(Box(e, 3).Focused());
+  EXPECT_EQ(Box(e, 2).Text(), "nut") << "the typed row stays";
+  EXPECT_TRUE(db->Rows("select * from Parts").empty());
+  Retype(e, Box(e, 3), "3");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(db->Rows("select id, name, qty from Parts"), (Rows{{"1", "nut", "3"}}));
+}
+
+// A box carries 255 characters: an update of a row whose value is longer
+// would cut it, so it is refused.
+TEST_P(GeneratedEditorTest, AnUpdateDoesNotCutALongerValue) {
+  db->Exec("CREATE TABLE Notes (id INT PRIMARY KEY, body VARCHAR(400))");
+  const std::string body(300, 'b');
+  db->Exec("INSERT INTO Notes (id, body) VALUES (1, '" + body + "')");
+  TTableEditor& e = OpenEditor("Notes");
+  EXPECT_EQ(Box(e, 2).Text(), std::string(255, 'b'));
+  Testing::Click(*e.AddUpdate);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "body holds 300 characters, more than the 255 that its box shows. An update would cut it, so "
+            "the row was not changed.");
+  EXPECT_EQ(db->Rows("select body from Notes"), (Rows{{body}}));
+  Testing::Click(*e.Delete);
+  EXPECT_TRUE(db->Rows("select body from Notes").empty()) << "a delete cuts nothing";
+}
+
+TEST_P(GeneratedEditorTest, TheWindowKeepsItsDesignSizeAndEscapeCancelsOnlyANewRow) {
+  TTableEditor& e = OpenEditor("Table1");
+  const int width = static_cast<int>(std::lround(e.Width() * Testing::DesignScale()));
+  const int height = static_cast<int>(std::lround(e.Height() * Testing::DesignScale()));
+  const Testing::ScreenRect after = Testing::ResizeByUser(e, width / 3, height / 3);
+  EXPECT_EQ(after.width, width);
+  EXPECT_EQ(after.height, height);
+  for (const char* button : {"NewCancel", "Delete", "AddUpdate"}) {
+    auto& b = *dynamic_cast<TControl*>(e.FindComponent(button));
+    const Testing::ScreenRect r = Testing::WidgetGeometry(b);
+    EXPECT_LE(r.left + r.width, after.width) << button;
+    EXPECT_LE(r.top + r.height, after.height) << button;
+  }
+
+  Testing::ClickItem(*e.ListBox1, 2);
+  const std::string shown = Box(e, 2).Text();
+  Testing::PressKey(e, "Escape");
+  EXPECT_EQ(e.NewCancel->Caption(), "&New");
+  EXPECT_EQ(Box(e, 2).Text(), shown) << "nothing happens in browse mode";
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 2);
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(Box(e, 2), "TYPED");
+  Testing::PressKey(e, "Escape");
+  EXPECT_EQ(e.NewCancel->Caption(), "&New");
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 0);
+  EXPECT_TRUE(e.ListBox1->Focused());
+  EXPECT_EQ(db->Rows("select count(*) from Table1"), (Rows{{"6"}}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GeneratedEditorTest, vornik_test::AllEngines(), vornik_test::EngineName);
+
+// ---- design files that cannot be opened ----
+
+class DesignFileTest : public ::testing::Test, protected TableEditorBase {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartDatabase(Engine::SQLite)); }
+  void TearDown() override { StopEditor(); }
+};
+
+TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
+  const std::string good = GenerateEditorDesign("TEST_DB", "Table1").text;
+  auto lineOf = [&](const std::string& part) {
+    const std::size_t at = good.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return std::to_string(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n') + 1);
+  };
+  struct FaultCase {
+    const char* name;
+    std::string design;
+    std::string message;  // after "<file>, line "
+  };
+  const std::vector<FaultCase> cases = {
+      {"syntax", Replace(good, "  Caption = \"&New\"", "  Caption \"&New\""),
+       lineOf("  Caption = \"&New\"") + ": expected \"=\" after 'Caption'"},
+      {"unknown class", Replace(good, "Label2: TLabel", "Label2: TLable"), lineOf("Label2: TLabel") + ": unknown class 'TLable'"},
+      {"another form class", Replace(good, "Editor: TTableEditor", "Editor: TForm2"),
+       lineOf("Editor: TTableEditor") + ": the first block must be the form, of class TTableEditor, not 'TForm2'"},
+      {"column text", Replace(good, "\"1 Table1.CODE S\"", "\"one Table1.CODE S\""),
+       lineOf("Edit2: TEdit") + ": Edit2: its text \"one Table1.CODE S\" does not start with a group number and a space"},
+      {"column text without type", Replace(good, "\"1 Table1.CODE S\"", "\"1 Table1.CODE\""),
+       lineOf("Edit2: TEdit") + ": Edit2: its text \"1 Table1.CODE\" has no type letter after Table1.CODE"},
+      {"no display item", Replace(good, "Items = \"Display Table1.CODE\", \"DataGroup 1\"", "Items = \"DataGroup 1\""),
+       lineOf("Editor: TTableEditor") + ": Editor: no list box has a \"Display TABLE.COLUMN\" item"},
+      {"no statement query", Replace(good, "SQL = \"INSERT\", \"UPDATE\", \"DELETE\"", "SQL = \"select 1\""),
+       lineOf("Query1: TQuery") + ": Query1: a second list query; the form lists the rows of one"},
+      {"a query without SQL", Replace(good, "  SQL = \"INSERT\", \"UPDATE\", \"DELETE\"\n", ""),
+       lineOf("Query1: TQuery") +
+           ": Query1: a query without SQL: the list query needs a statement, the other one the statement kinds "
+           "(\"INSERT\", \"UPDATE\", \"DELETE\")"},
+      {"button name", Replace(good, "NewCancel: TButton", "NewCancel1: TButton"),
+       lineOf("Editor: TTableEditor") + ": Editor: the form needs a button named NewCancel"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.boxes.clear();
+    const std::string path = WriteDesign(c.design, std::string(c.name) + ".form");
+    EXPECT_EQ(VornikpEditorMain(path), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type, mtError);
+    EXPECT_EQ(boxes.boxes[0].text, path + ", line " + c.message);
+    delete TableEditor;
+    TableEditor = nullptr;
+  }
+  boxes.boxes.clear();
+  const std::string missing = (folder_ / "missing.form").string();
+  EXPECT_EQ(VornikpEditorMain(missing), 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "cannot read the design file " + missing + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace app_test
