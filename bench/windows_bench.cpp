@@ -293,26 +293,20 @@ class PaintProbe : public QObject {
 // Notes each read of a window's list and each refresh: the time that the
 // list's change handler took when it read the rows again.
 struct RefreshProbe {
-  explicit RefreshProbe(TQuery& list) {
-    TNotifyEvent open = list.AfterOpen;
-    list.AfterOpen = [this, open](TObject* sender) {
-      ++reads;
-      open(sender);
-    };
+  explicit RefreshProbe(TQuery& list) : opens(list) {
     TNotifyEvent changed = list.OnTablesChanged;
     list.OnTablesChanged = [this, changed](TObject* sender) {
-      const int before = reads;
+      const int before = opens.Count();
       const auto t = Clock::now();
       changed(sender);
-      if (reads == before) return;
-      ++refreshes;
+      if (opens.Count() == before) return;
       lastMs = MsSince(t);
       lastStart = t;
       lastEnd = Clock::now();
     };
   }
-  int reads = 0;
-  int refreshes = 0;
+  int Reads() const { return opens.Count(); }
+  Testing::OpenCounter opens;
   double lastMs = 0;  // the last refresh
   Clock::time_point lastStart, lastEnd;
 };
@@ -403,7 +397,7 @@ int RunWindowsCase(int argc, char** argv) {
     const auto idle = Clock::now();
     WaitFor([&] { return MsSince(idle) > 2000; });
   }
-  const int idleReads = refresh2.reads + refresh1.reads;
+  const int idleReads = refresh2.Reads() + refresh1.Reads();
   auto lists = [](auto* form, int items) { return form->ListBox1->Items().Count() == items; };
 
   // An Add in each window, from the click on Add until the rebuilt list
@@ -490,7 +484,7 @@ int RunWindowsCase(int argc, char** argv) {
 
   // A burst: a hundred rows, each committed on its own as fast as the
   // other user's connection goes, while the windows run.
-  const int reads2 = refresh2.reads, reads1 = refresh1.reads;
+  const int reads2 = refresh2.Reads(), reads1 = refresh1.Reads();
   std::atomic<bool> burstDone{false};
   double burstMs = 0;
   Clock::time_point burstEnd;
@@ -505,7 +499,7 @@ int RunWindowsCase(int argc, char** argv) {
   shown = WaitFor([&] { return burstDone && lists(Form2, rows + 103) && lists(Form1, rows + 103); }) && shown;
   const double burstShownMs = MsSince(burstEnd);
   burst.join();
-  const int burstReads2 = refresh2.reads - reads2, burstReads1 = refresh1.reads - reads1;
+  const int burstReads2 = refresh2.Reads() - reads2, burstReads1 = refresh1.Reads() - reads1;
 
   std::printf("start_ms=%.3f\nfirst_rows=%d\nidle_reads=%d\n", startMs, firstRows ? 1 : 0, idleReads);
   std::printf("refresh1_after_add_ms=%.3f\nrefresh2_after_add_ms=%.3f\nrefreshed_after_adds=%d\n",
@@ -724,23 +718,27 @@ int main(int argc, char** argv) {
       figure("start-up cost per row over the empty table", perRowStart, "ns");
       figure("Form2 add cost per row over the empty table", perRowAdd, "ns");
       figure("peak memory per row over the empty table", perRowMemory, "bytes");
-      figure("lists read while idle for two seconds", e.windows["idle_reads"], "reads");
-      figure("Form1 refresh after Form2's add, read and shown with its row kept", e.windows["refresh1_after_add_ms"],
-             "ms");
-      figure("Form2 refresh after Form1's add, read and shown with its row kept", e.windows["refresh2_after_add_ms"],
-             "ms");
-      figure("another user's change until Form2 has listed it and painted (refresh latency)", e.windows["change2_ms"],
-             "ms");
-      figure("another user's change until Form1 has listed it and painted (refresh latency)", e.windows["change1_ms"],
-             "ms");
-      figure("another user's change until Form2's refresh begins", e.windows["notice2_ms"], "ms");
-      figure("another user's change until Form1's refresh begins", e.windows["notice1_ms"], "ms");
-      figure("Form2 refresh after another user's change", e.windows["change_refresh2_ms"], "ms");
-      figure("Form1 refresh after another user's change", e.windows["change_refresh1_ms"], "ms");
-      figure("burst of 100 changes by another user, its own duration", e.windows["burst_ms"], "ms");
-      figure("burst of 100 changes: Form2's reads of its list", e.windows["burst_reads2"], "reads");
-      figure("burst of 100 changes: Form1's reads of its list", e.windows["burst_reads1"], "reads");
-      figure("burst of 100 changes: both windows current after its last change", e.windows["burst_shown_ms"], "ms");
+      // The refresh figures: what each is, the case's key, and its unit.
+      const struct {
+        const char* name;
+        const char* key;
+        const char* unit;
+      } refreshFigures[] = {
+          {"lists read while idle for two seconds", "idle_reads", "reads"},
+          {"Form1 refresh after Form2's add, read and shown with its row kept", "refresh1_after_add_ms", "ms"},
+          {"Form2 refresh after Form1's add, read and shown with its row kept", "refresh2_after_add_ms", "ms"},
+          {"another user's change until Form2 has listed it and painted (refresh latency)", "change2_ms", "ms"},
+          {"another user's change until Form1 has listed it and painted (refresh latency)", "change1_ms", "ms"},
+          {"another user's change until Form2's refresh begins", "notice2_ms", "ms"},
+          {"another user's change until Form1's refresh begins", "notice1_ms", "ms"},
+          {"Form2 refresh after another user's change", "change_refresh2_ms", "ms"},
+          {"Form1 refresh after another user's change", "change_refresh1_ms", "ms"},
+          {"burst of 100 changes by another user, its own duration", "burst_ms", "ms"},
+          {"burst of 100 changes: Form2's reads of its list", "burst_reads2", "reads"},
+          {"burst of 100 changes: Form1's reads of its list", "burst_reads1", "reads"},
+          {"burst of 100 changes: both windows current after its last change", "burst_shown_ms", "ms"},
+      };
+      for (const auto& f : refreshFigures) figure(f.name, e.windows[f.key], f.unit);
       figure("peak memory of both windows after the other user's changes", e.windows["peak_after_kb"] / 1024.0, "MB");
 
       if (rows != 1000000) continue;

@@ -196,6 +196,14 @@ void RunLater(std::function<void()> f) {
   QTimer::singleShot(0, qApp, std::move(f));
 }
 
+OpenCounter::OpenCounter(TDataSet& dataSet) : count_(std::make_shared<int>(0)) {
+  TNotifyEvent inner = dataSet.AfterOpen;
+  dataSet.AfterOpen = [count = count_, inner](TObject* sender) {
+    ++*count;
+    if (inner) inner(sender);
+  };
+}
+
 void CloseByUser(TForm& form) { WidgetOf(form)->close(); }
 
 bool Activate(TForm& form) {

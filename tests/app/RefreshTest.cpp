@@ -16,18 +16,6 @@ const std::vector<std::string> kNuts = {"4", "NUT-04", "Nuts"};
 const std::vector<std::string> kSprings = {"5", "SPR-05", "Springs"};
 const char* const kAddAnvils = "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (7, 'ANV-07', 'Anvils')";
 
-// Counts the reads of a window's list, as its after-open handler sees them.
-struct ReadCounter {
-  explicit ReadCounter(TQuery& list) {
-    TNotifyEvent inner = list.AfterOpen;
-    list.AfterOpen = [this, inner](TObject* sender) {
-      ++reads;
-      inner(sender);
-    };
-  }
-  int reads = 0;
-};
-
 class RefreshTest : public ::testing::TestWithParam<Param>, protected AppTestBase {
  protected:
   Engine engine() const { return std::get<0>(GetParam()); }
@@ -160,7 +148,7 @@ TEST_P(RefreshTest, ATypedChangeWaitsWithTheSignUntilItIsSentOrGone) {
 
 TEST_P(RefreshTest, ABurstOfChangesMakesAFewReads) {
   Editor e = Start();
-  ReadCounter counter(*e.FillListBox);
+  Testing::OpenCounter reads(*e.FillListBox);
   // A hundred changes, each committed on its own, over a second or more,
   // while the window runs: one read each would make a hundred.
   for (int i = 0; i < 100; ++i) {
@@ -171,8 +159,8 @@ TEST_P(RefreshTest, ABurstOfChangesMakesAFewReads) {
     Testing::WaitUntil([] { return false; }, 10);  // the window's turn
   }
   ASSERT_TRUE(ListsTheTable(e));
-  EXPECT_GE(counter.reads, 1);
-  EXPECT_LE(counter.reads, 20);
+  EXPECT_GE(reads.Count(), 1);
+  EXPECT_LE(reads.Count(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RefreshTest,
@@ -195,12 +183,12 @@ TEST(PostgreSQLRefresh, TheSubscriptionSurvivesAServerRestart) {
                                            vornik_test::RestartableServer::kVariable);
   t.StartWindows();
   Editor e = Editor::Of(Window::Form2);
-  ReadCounter counter(*e.FillListBox);
+  Testing::OpenCounter reads(*e.FillListBox);
   server->Stop();
   server->Start();
   // Listening again, the window reads the list once for what it may have
   // missed meanwhile; its own connection is opened again for that.
-  ASSERT_TRUE(Testing::WaitUntil([&] { return counter.reads > 0; }, 20000));
+  ASSERT_TRUE(Testing::WaitUntil([&] { return reads.Count() > 0; }, 20000));
   SecondSession other("OTHER USER");
   other.Exec(kAddAnvils);
   const std::vector<std::string> now = Descriptions(t.TableByDescription());
