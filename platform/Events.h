@@ -26,4 +26,7 @@ namespace vcl_internal {
 // How many event handlers run now (CallEventHandler), the outer ones
 // waiting in a nested event loop.
 int HandlersRunning();
+// Milliseconds since the last outermost handler ended (a large number
+// before the first).
+long long MsSinceHandlersRan();
 }  // namespace vcl_internal

@@ -22,6 +22,9 @@ namespace {
 constexpr int kTickMs = 250;      // SQLite's look at the stamp; the repeated call
 constexpr int kSettleMs = 100;    // notices that come together make one call
 constexpr int kLeastGapMs = 200;  // from a read to the next call, at least
+// After an event handler (the user's click, another window's refresh), so
+// that its window has painted what it did before this one reads.
+constexpr int kAfterHandlersMs = 100;
 
 }  // namespace
 
@@ -130,6 +133,10 @@ void ChangeWatch::Found(int settleMs) {
 
 void ChangeWatch::Call() {
   if (!changed_ || !CanCall(true)) return;
+  if (const long long since = MsSinceHandlersRan(); since < kAfterHandlersMs) {
+    first_.start(static_cast<int>(kAfterHandlersMs - since));
+    return;
+  }
   called_ = true;
   CallEventHandler(query_.OnTablesChanged, &query_);
 }
