@@ -122,9 +122,11 @@ void TDynSQLClass::CheckDescriptors() {
     if (const std::string fault = LetterFault(*column, c.dataType); !fault.empty())
       faults.push_back(c.label + ": " + fault);
     if (column->Kind == TColumnKind::Text && column->Width > 0 && c.componentIndex >= 0 &&
-        c.componentIndex < ComponentCount())
-      if (auto* edit = dynamic_cast<TEdit*>(Components(c.componentIndex)))
-        edit->SetMaxLength(column->Width);
+        c.componentIndex < ComponentCount()) {
+      TComponent* box = Components(c.componentIndex);
+      if (auto* edit = dynamic_cast<TEdit*>(box)) edit->SetMaxLength(column->Width);
+      else if (auto* memo = dynamic_cast<TMemo*>(box)) memo->SetMaxLength(column->Width);
+    }
   }
   if (faults.empty()) return;
   std::string text;

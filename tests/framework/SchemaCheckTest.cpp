@@ -39,7 +39,7 @@ class SchemaCheck : public ::testing::TestWithParam<Engine> {
     if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
     const bool lite = GetParam() == Engine::SQLite;
     db_->Exec(std::string("CREATE TABLE Items (id INT NOT NULL PRIMARY KEY, name VARCHAR(10) NOT NULL, "
-                          "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', pic ") +
+                          "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', remark TEXT, pic ") +
               (lite ? "BLOB" : "BYTEA") + ")");
     db_->Exec("CREATE TABLE \"Mixed\" (a INT)");
     gCallbacks.clear();
@@ -121,6 +121,36 @@ TEST_P(SchemaCheck, EditBoxesTakeNoMoreCharactersThanTheirColumns) {
   ASSERT_TRUE(Testing::Activate(form));
   Testing::TypeText(form.Get<TEdit>("Edit1"), "twelve chars");
   EXPECT_EQ(TextOf(form, "Edit1"), "twelve cha");
+}
+
+// A memo takes no more characters than its column holds, nor more than the
+// 255 that the base form reads of it: what the user typed is what is
+// stored, line breaks and all.
+TEST_P(SchemaCheck, MemosTakeNoMoreCharactersThanTheirColumnsAndStoreWhatTheyShow) {
+  form_ = MakeFixtureForm(Design(Block("TEdit", "Edit1", {"1 ITEMS.ID I P MaxPlusOne"}) +
+                                 Block("TEdit", "Edit2", {"1 ITEMS.NAME S"}) +
+                                 Block("TMemo", "Memo1", {"1 ITEMS.NOTE S"}) +
+                                 Block("TMemo", "Memo2", {"1 ITEMS.REMARK S"}) +
+                                 Block("TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}) + kDatabase),
+                          "ParmBuild");
+  EXPECT_TRUE(boxes.boxes.empty());
+  TMemo& note = form_->Get<TMemo>("Memo1");
+  TMemo& remark = form_->Get<TMemo>("Memo2");
+  EXPECT_EQ(note.MaxLength(), 30);
+  EXPECT_EQ(remark.MaxLength(), 255);
+  form_->Show();
+  ASSERT_TRUE(Testing::Activate(*form_));
+  std::string noteTyped, remarkPasted;
+  for (int i = 0; i < 8; ++i) noteTyped += "line\n";
+  for (int i = 0; i < 28; ++i) remarkPasted += "0123456789\n";
+  SetText(*form_, "Edit2", "bolt");
+  Testing::TypeText(note, noteTyped);
+  Testing::Paste(remark, remarkPasted);
+  EXPECT_EQ(note.Text(), CutToChars(noteTyped, 30));
+  EXPECT_EQ(remark.Text(), CutToChars(remarkPasted, 255));
+  const Rows shown = {{note.Text(), remark.Text()}};
+  ASSERT_TRUE(form_->ExecAddUpdate(nullptr, "&Add")) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(db_->Rows("select note, remark from Items"), shown);
 }
 
 TEST_P(SchemaCheck, AFormWhoseDatabaseIsNotConnectedIsNotChecked) {
