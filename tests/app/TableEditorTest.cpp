@@ -303,6 +303,35 @@ TEST_P(GeneratedEditorTest, AnUpdateDoesNotCutALongerValue) {
   EXPECT_TRUE(db->Rows("select body from Notes").empty()) << "a delete cuts nothing";
 }
 
+// Dates and times keep their microseconds and time zones in the list and
+// the boxes, and an update writes them back unchanged. Here the key is a
+// time stamp, which the list shows: two keys a microsecond apart.
+TEST_P(GeneratedEditorTest, DatesAndTimesShowAndUpdateAsTheDatabaseWritesThem) {
+  db->Exec("CREATE TABLE Readings (taken TIMESTAMP WITH TIME ZONE NOT NULL PRIMARY KEY, local TIMESTAMP, "
+           "day DATE, tod TIME WITH TIME ZONE, n INT)");
+  db->Exec("INSERT INTO Readings VALUES ('2025-04-28 09:15:00.123456+00', '2025-04-28 09:15:00.654321', "
+           "'2025-04-28', '09:15:00.000001+02', 1)");
+  db->Exec("INSERT INTO Readings VALUES ('2025-04-28 09:15:00.123457+00', '2025-04-29 23:59:59.999999', "
+           "'0044-03-15 BC', '23:59:59.999999-05:30', 2)");
+  const std::string asText =
+      "select CAST(taken AS TEXT), CAST(local AS TEXT), CAST(day AS TEXT), CAST(tod AS TEXT), n "
+      "from Readings order by taken";
+  Rows written = db->Rows(asText);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[1][0].find("09:15:00.123457"), std::string::npos) << written[1][0];
+
+  TTableEditor& e = OpenEditor("Readings");
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(Items(e), (std::vector<std::string>{written[0][0], written[1][0]}));
+  Testing::ClickItem(*e.ListBox1, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Box(e, i + 1).Text(), written[1][static_cast<std::size_t>(i)]);
+  Retype(e, Box(e, 5), "7");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  written[1][4] = "7";
+  EXPECT_EQ(db->Rows(asText), written);
+}
+
 TEST_P(GeneratedEditorTest, TheWindowKeepsItsDesignSizeAndEscapeCancelsOnlyANewRow) {
   TTableEditor& e = OpenEditor("Table1");
   const int width = static_cast<int>(std::lround(e.Width() * Testing::DesignScale()));
