@@ -42,6 +42,10 @@ class SchemaCheck : public ::testing::TestWithParam<Engine> {
                           "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', remark TEXT, pic ") +
               (lite ? "BLOB" : "BYTEA") + ")");
     db_->Exec("CREATE TABLE \"Mixed\" (a INT)");
+    // On SQLite a key not declared NOT NULL takes a NULL, unless it is the
+    // row id (INTEGER PRIMARY KEY); on PostgreSQL a key never does.
+    db_->Exec("CREATE TABLE Loose (id INT PRIMARY KEY, n INT)");
+    db_->Exec("CREATE TABLE RowIds (id INTEGER PRIMARY KEY)");
     gCallbacks.clear();
   }
   void TearDown() override {
@@ -64,6 +68,12 @@ struct DescriptorCase {
   std::string fault;  // what the warning says of Edit1; empty: no warning
 };
 
+std::string StoredEmptyFault(const std::string& column) {
+  return "Edit1 (" + column +
+         "): the column can take a NULL, so on an empty table the key would be stored empty (MaxPlusOne makes "
+         "it one above the largest value, and an empty table has none); declare the column NOT NULL.";
+}
+
 TEST_P(SchemaCheck, EachMismatchIsNamedInOneWarningAndTheFormOpens) {
   const std::string items = IsSqlite() ? "Items" : "items";
   const std::vector<DescriptorCase> cases = {
@@ -84,6 +94,12 @@ TEST_P(SchemaCheck, EachMismatchIsNamedInOneWarningAndTheFormOpens) {
       {"1 \"Mixed\".A I", ""},
       // PostgreSQL folds a bare name: "Mixed" is then another table.
       {"1 Mixed.A I", IsSqlite() ? "" : "Edit1 (Mixed.A): Database alias 'TEST_DB': there is no table Mixed."},
+      // MaxPlusOne on a column that takes a NULL stores a NULL key on an
+      // empty table.
+      {"1 ITEMS.ID I P MaxPlusOne", ""},
+      {"1 ROWIDS.ID I P MaxPlusOne", ""},
+      {"1 LOOSE.ID I P MaxPlusOne", IsSqlite() ? StoredEmptyFault("LOOSE.ID") : ""},
+      {"1 LOOSE.N I maxplusone", StoredEmptyFault("LOOSE.N")},
   };
   for (const DescriptorCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -161,8 +177,9 @@ TEST_P(SchemaCheck, AFormWhoseDatabaseIsNotConnectedIsNotChecked) {
 
 TEST_P(SchemaCheck, CallbackDescriptorsAreCheckedAtTheirFirstFetch) {
   auto procs = InstallCallbacks({QueryCallback("Insert"), Describe({"Items", "name", "", "Edit1", "N", "", ""}),
-                                 Describe({"", "qty", "", "Edit2", "T", "", ""})});
-  form_ = MakeFixtureForm(ItemsDesign({"", ""}), "DynBuild", procs);
+                                 Describe({"", "qty", "", "Edit2", "T", "", ""}),
+                                 Describe({"", "price", "MaxPlusOne", "Edit3", "N", "", ""})});
+  form_ = MakeFixtureForm(ItemsDesign({"", "", ""}), "DynBuild", procs);
   EXPECT_TRUE(boxes.boxes.empty()) << "nothing is fetched while the form opens";
   form_->FetchDynDescriptors("Insert");
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -170,6 +187,9 @@ TEST_P(SchemaCheck, CallbackDescriptorsAreCheckedAtTheirFirstFetch) {
   EXPECT_NE(boxes.boxes[0].text.find("Edit1 (Items.name): the column holds text values"), std::string::npos)
       << boxes.boxes[0].text;
   EXPECT_NE(boxes.boxes[0].text.find("Edit2 (qty): the column holds integer numbers"), std::string::npos);
+  EXPECT_NE(boxes.boxes[0].text.find("Edit3 (price): the column can take a NULL, so on an empty table the key "
+                                     "would be stored empty"),
+            std::string::npos);
   EXPECT_EQ(form_->Get<TEdit>("Edit1").MaxLength(), 10);
   form_->FetchDynDescriptors("Insert");
   EXPECT_EQ(boxes.boxes.size(), 1u) << "once per form";
