@@ -95,7 +95,7 @@ struct MemoImpl : vcl_internal::ControlImpl {
     width = 230;
     height = 110;
   }
-  MemoWidget* memo() const { return static_cast<MemoWidget*>(widget.data()); }
+  QPlainTextEdit* memo() const { return static_cast<QPlainTextEdit*>(widget.data()); }
   void ApplyCtl3D(bool on) override { ApplyFrame(memo(), on); }
 };
 

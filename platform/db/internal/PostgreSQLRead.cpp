@@ -1,10 +1,5 @@
 #include <libpq-fe.h>
 
-#include <QByteArray>
-#include <QSqlQuery>
-#include <QSqlResult>
-#include <QVariant>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +7,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
 
 #include "RawRead.h"
 
