@@ -15,16 +15,16 @@ class TMemo : public TControl {
   ~TMemo() override;
   std::string ClassName() const override { return "TMemo"; }
   TStrings& Lines();
-  // The whole text, lines separated by "\n".
-  std::string Text() const;
-  void SetText(const std::string& text);
-  void Clear() { SetText(""); }
   // The characters that the user can type or paste into the memo: 255
   // unless set lower (a length outside 1 to 255 sets 255). Text that the
   // program sets, through Lines() too, is not cut; the user does not
   // lengthen a longer one.
   int MaxLength() const;
   void SetMaxLength(int length);
+  // The whole text, lines separated by "\n".
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void Clear() { SetText(""); }
 
  private:
   std::unique_ptr<TStrings> lines_;
