@@ -179,7 +179,15 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
       continue;
     }
     Column col{&c, "", c.Name + ":"};
-    col.generatedKey = c.Key && singleIntegerKey;
+    // Max() of an empty table is NULL: a key that cannot be NULL refuses
+    // it (the fallback insert then gives it 1) or, as SQLite's row id,
+    // takes a fresh number; any other key would store it.
+    col.generatedKey = c.Key && singleIntegerKey && (c.NotNull || c.Generated);
+    if (c.Key && singleIntegerKey && !col.generatedKey)
+      notes.push_back("The key " + c.Name +
+                      " can take a NULL (it is not declared NOT NULL): a new row's key made as its maximum "
+                      "plus one would be stored empty on an empty table, so the editor leaves the key to "
+                      "the user, who types it for each new row.");
     col.text = "1 " + written + " " + LetterOf(c.Kind) + (c.Key ? " P" : "") +
                (col.generatedKey ? " MaxPlusOne" : "");
     if (c.Kind == TColumnKind::Text && c.Width > kBoxChars)

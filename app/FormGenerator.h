@@ -6,7 +6,9 @@
 // beside the list, the buttons below. A box's text is the column's
 // description: the type letter quotes the column's values as it takes them
 // (I and N bare for numbers, S for text, D for dates and times, B for
-// booleans), "P" marks each key column, "MaxPlusOne" a single integer key.
+// booleans), "P" marks each key column, "MaxPlusOne" a single integer key
+// that cannot be NULL (NOT NULL, or SQLite's row id); a key that can is
+// left to the user, and a note says so.
 // The list shows the first text column, ordered by it (the first key
 // column when there is no text column). Names that a bare word would not
 // name are quoted by the driver.

@@ -186,10 +186,12 @@ class TDynSQLClass : public TForm {
                         std::int16_t& QueryIndex);
 
   // Checks the column descriptors against the live tables, as the schema
-  // of each tells it: each names a column of its table, and its type
-  // letter writes the column's values as the column takes them (bare for
-  // numbers, quoted for everything else); an edit box takes no more
-  // characters than its text column holds. Every mismatch (the component,
+  // of each tells it: each names a column of its table, its type letter
+  // writes the column's values as the column takes them (bare for numbers,
+  // quoted for everything else), and a MaxPlusOne column cannot take a
+  // NULL (Max of an empty table is NULL, which such a column would store);
+  // an edit box or memo takes no more characters than its text column
+  // holds. Every mismatch (the component,
   // the column and the fault) goes into one warning box, and the form
   // works on. InitDynSQL runs it in "ParmBuild" mode, the first fetch of
   // the callbacks in "DynBuild" mode. A form whose database is not
@@ -198,9 +200,10 @@ class TDynSQLClass : public TForm {
   // Before a statement of that kind runs over the collected columns:
   // false, after an error box that names the column and with the focus in
   // its box, when a value to be stored is one that the schema says the
-  // column cannot take (an empty value for a NOT NULL column that has no
-  // default and is not generated, text in a number column). The database
-  // answers for everything else. Without a connected database: true.
+  // column cannot take (an empty value for a NOT NULL or primary key
+  // column that has no default and is not generated, text in a number
+  // column). The database answers for everything else. Without a connected
+  // database: true.
   bool CheckColumnValues(TStatementKind Kind, const TStatementColumns& Collected);
 
   // The allocation guard, tested before the framework makes one of its
@@ -237,6 +240,9 @@ class TDynSQLClass : public TForm {
   // The database of the query at that index when it is connected, else
   // nullptr.
   TDatabase* ConnectedDatabaseOf(std::int16_t queryIndex) const;
+  // True for the option "MaxPlusOne" (in any case): a column that an
+  // INSERT generates as Max(column) + 1.
+  static bool IsGeneratedKey(const std::string& option);
 
   bool descriptorsChecked_ = false;
 };

@@ -16,6 +16,7 @@ struct DescribedColumn {
   std::string column;  // as written
   std::string dataType;
   std::string label;  // how a message names it: "Edit2 (TABLE1.CODE)"
+  bool generated;     // MaxPlusOne
 };
 
 bool WritesBare(const std::string& dataType) { return dataType == "I" || dataType == "N"; }
@@ -44,7 +45,10 @@ bool IsDecimalNumber(const std::string& value) {
 // Why the column cannot store the value, in plain words, or "".
 std::string ValueFault(const TColumnSchema& c, const std::string& value) {
   if (value.empty()) {
-    if (c.NotNull && !c.HasDefault && !c.Generated && !c.ReadOnly)
+    // A key column too: SQLite takes a NULL into a key that is not declared
+    // NOT NULL (its row id aside, which is Generated), and the row could
+    // not be found by its key again.
+    if ((c.NotNull || c.Key) && !c.HasDefault && !c.Generated && !c.ReadOnly)
       return c.Name + " needs a value: the column cannot be left empty.";
     return "";
   }
@@ -78,7 +82,8 @@ void TDynSQLClass::CheckDescriptors() {
       }
       const String255 name = d->ColumnName;
       columns.push_back({d->ComponentIndex, SplitBefore(name, ".").str(), SplitAfter(name, ".").str(),
-                         d->DataType.str(), nameOf(d->ComponentIndex, "?") + " (" + name.str() + ")"});
+                         d->DataType.str(), nameOf(d->ComponentIndex, "?") + " (" + name.str() + ")",
+                         IsGeneratedKey(d->KeyGen.str())});
     }
   } else if (BuildMode == "DynBuild") {
     for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
@@ -88,7 +93,8 @@ void TDynSQLClass::CheckDescriptors() {
       }
       const std::string name = (d->TableName.empty() ? "" : d->TableName + ".") + d->ColumnName.str();
       columns.push_back({d->ComponentIndex, d->TableName.str(), d->ColumnName.str(), d->DataType.str(),
-                         nameOf(d->ComponentIndex, d->ControlName.str()) + " (" + name + ")"});
+                         nameOf(d->ComponentIndex, d->ControlName.str()) + " (" + name + ")",
+                         IsGeneratedKey(d->Option.str())});
     }
   }
   TDatabase* db = ConnectedDatabaseOf(queryIndex);
@@ -121,10 +127,19 @@ void TDynSQLClass::CheckDescriptors() {
     }
     if (const std::string fault = LetterFault(*column, c.dataType); !fault.empty())
       faults.push_back(c.label + ": " + fault);
+    // SQLite's row id takes a fresh number for a NULL; any other column
+    // that takes a NULL stores it, and the fallback insert never runs.
+    if (c.generated && !column->NotNull && !column->Generated)
+      faults.push_back(c.label +
+                       ": the column can take a NULL, so on an empty table the key would be stored empty "
+                       "(MaxPlusOne makes it one above the largest value, and an empty table has none); "
+                       "declare the column NOT NULL.");
     if (column->Kind == TColumnKind::Text && column->Width > 0 && c.componentIndex >= 0 &&
-        c.componentIndex < ComponentCount())
-      if (auto* edit = dynamic_cast<TEdit*>(Components(c.componentIndex)))
-        edit->SetMaxLength(column->Width);
+        c.componentIndex < ComponentCount()) {
+      TComponent* box = Components(c.componentIndex);
+      if (auto* edit = dynamic_cast<TEdit*>(box)) edit->SetMaxLength(column->Width);
+      else if (auto* memo = dynamic_cast<TMemo*>(box)) memo->SetMaxLength(column->Width);
+    }
   }
   if (faults.empty()) return;
   std::string text;

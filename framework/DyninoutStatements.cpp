@@ -180,9 +180,9 @@ bool RunsKind(const std::string& word, TStatementKind kind) {
   return CompareText(word, StatementKindWord(kind)) == 0;
 }
 
-bool IsGeneratedKey(const std::string& option) { return CompareText(option, "MaxPlusOne") == 0; }
-
 }  // namespace
+
+bool TDynSQLClass::IsGeneratedKey(const std::string& option) { return CompareText(option, "MaxPlusOne") == 0; }
 
 TStatementKind TDynSQLClass::KindOfCaption(const String255& Caption) {
   return Caption == "&Add" ? TStatementKind::Insert : TStatementKind::Update;

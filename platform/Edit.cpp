@@ -6,6 +6,7 @@
 
 #include "DesignRegistry.h"
 #include "ShortString.h"
+#include "internal/CharLimit.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
@@ -35,28 +36,12 @@ class CharLimitValidator : public QValidator {
       input.remove(i, 1);
       if (i < pos) --pos;
     }
-    auto countOf = [](const QString& s) {
-      int n = 0;
-      for (QChar c : s)
-        if (!c.isLowSurrogate()) ++n;
-      return n;
-    };
-    int excess = countOf(input) - std::max(limit, std::min(accepted_, 255));
-    while (excess > 0 && pos > 0) {
-      int start = pos - 1;
-      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
-      input.remove(start, pos - start);
-      pos = start;
-      --excess;
-    }
-    while (excess > 0 && !input.isEmpty()) {
-      int start = input.size() - 1;
-      if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate()) --start;
-      input.truncate(start);
-      --excess;
-    }
-    if (pos > input.size()) pos = input.size();
-    accepted_ = countOf(input);
+    int excess = vcl_internal::CharCountOf(input) - std::max(limit, std::min(accepted_, 255));
+    vcl_internal::DropCharsBefore(input, pos, excess);
+    int end = static_cast<int>(input.size());
+    vcl_internal::DropCharsBefore(input, end, excess);
+    if (pos > input.size()) pos = static_cast<int>(input.size());
+    accepted_ = vcl_internal::CharCountOf(input);
     return Acceptable;
   }
 

@@ -5,8 +5,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include "DesignRegistry.h"
 #include "Exceptions.h"
+#include "internal/CharLimit.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
@@ -17,8 +20,78 @@ using vcl_internal::WidgetOf;
 
 namespace {
 
+// The memo holds at most 255 characters of the user's typing and pasting,
+// as Text() reads them (a line break is one), and no NUL character, which
+// neither database engine can store. After each key, input method event
+// and paste or drop, what the user added beyond `limit` is taken off the
+// end of the text just added, whole characters only, and so are the NUL
+// characters in it; the rest of the text stays. A text that the program set
+// longer than `limit` may stay as long, but the user does not lengthen it.
+class MemoWidget : public QPlainTextEdit {
+ public:
+  int limit = 255;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    Limited([&] { QPlainTextEdit::keyPressEvent(e); });
+  }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    Limited([&] { QPlainTextEdit::inputMethodEvent(e); });
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    Limited([&] { QPlainTextEdit::insertFromMimeData(source); });
+  }
+
+ private:
+  template <class F>
+  void Limited(F&& edit) {
+    if (editing_) return edit();  // a paste inside a key press
+    editing_ = true;
+    const QString before = toPlainText();
+    edit();
+    editing_ = false;
+    Trim(before);
+  }
+
+  // Takes off what the last edit added beyond the limit, and its NULs.
+  void Trim(const QString& before) {
+    const QString after = toPlainText();
+    if (after == before) return;
+    // The edit replaced before[start, before.size() - tail) with
+    // after[start, end), which ends at the cursor where it can (typing and
+    // pasting leave the cursor after what they added); neither end splits
+    // a surrogate pair. The text's positions are the document's.
+    const int nb = static_cast<int>(before.size()), na = static_cast<int>(after.size());
+    const int caret = std::clamp(textCursor().position(), 0, na);
+    int start = 0, tail = 0;
+    while (tail < std::min(nb, na - caret) && before[nb - 1 - tail] == after[na - 1 - tail]) ++tail;
+    while (start < nb - tail && start < na - tail && before[start] == after[start]) ++start;
+    if (start > 0 && after[start - 1].isHighSurrogate()) --start;
+    if (tail > 0 && after[na - tail].isLowSurrogate()) --tail;
+    const int end = na - tail;
+    QString added = after.mid(start, end - start);
+    QString kept = added;
+    kept.remove(QChar(0));
+    int excess = vcl_internal::CharCountOf(after) - (static_cast<int>(added.size()) - static_cast<int>(kept.size())) -
+                 std::max(limit, std::min(vcl_internal::CharCountOf(before), 255));
+    int keptEnd = static_cast<int>(kept.size());
+    vcl_internal::DropCharsBefore(kept, keptEnd, excess);
+    if (kept == added) return;
+    // One step for undo with the edit itself.
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(kept);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+  }
+
+  bool editing_ = false;
+};
+
 struct MemoImpl : vcl_internal::ControlImpl {
-  MemoImpl() : ControlImpl(new QPlainTextEdit) {
+  MemoImpl() : ControlImpl(new MemoWidget) {
     width = 230;
     height = 110;
   }
@@ -128,9 +201,16 @@ bool TMemo::Modified() const {
   return impl.memo()->toPlainText() != impl.programText;
 }
 
+int TMemo::MaxLength() const { return WidgetOf<MemoWidget>(*this)->limit; }
+
+void TMemo::SetMaxLength(int length) {
+  WidgetOf<MemoWidget>(*this)->limit = length >= 1 && length <= 255 ? length : 255;
+}
+
 void RegisterMemoClass() {
   TDesignClass memo;
   memo.create = vcl_internal::Factory<TMemo>();
   memo.properties["Lines"] = vcl_internal::StringsSetter(&TMemo::Lines);
+  memo.properties["MaxLength"] = vcl_internal::IntegerSetter(&TMemo::SetMaxLength);
   RegisterDesignClass("TMemo", memo, "TControl");
 }

@@ -1,5 +1,7 @@
 #pragma once
 // TMemo: a multi-line edit box. Lines() reads and writes the widget itself.
+// The user types and pastes at most 255 characters into it, as Text()
+// reads them (a line break is one character), and no NUL character.
 
 #include <memory>
 #include <string>
@@ -13,6 +15,12 @@ class TMemo : public TControl {
   ~TMemo() override;
   std::string ClassName() const override { return "TMemo"; }
   TStrings& Lines();
+  // The characters that the user can type or paste into the memo: 255
+  // unless set lower (a length outside 1 to 255 sets 255). Text that the
+  // program sets, through Lines() too, is not cut; the user does not
+  // lengthen a longer one.
+  int MaxLength() const;
+  void SetMaxLength(int length);
   // The whole text, lines separated by "\n".
   std::string Text() const;
   void SetText(const std::string& text);

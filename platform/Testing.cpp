@@ -95,6 +95,7 @@ void Paste(TControl& control, const std::string& text) {
   if (!w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return;
   w->setFocus(Qt::MouseFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->end(false);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->moveCursor(QTextCursor::End);
   QApplication::clipboard()->setText(QString::fromStdString(text));
   QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
 }

@@ -21,6 +21,7 @@
 #include "internal/DatabaseImpl.h"
 #include "internal/PostgreSQL.h"
 #include "internal/ResultCache.h"
+#include "internal/RawRead.h"
 
 using vcl_internal::DataSetImpl;
 
@@ -283,7 +284,11 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
         bound += vcl_internal::RowStore::IntegerBound();
         continue;
       }
-      texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+      // A date or a time as the server wrote it: Qt's value of it is not
+      // exact (RawRead.h).
+      const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+      if (!dateOrTime || !vcl_internal::PostgreSQLValueText(q, i, texts[k]))
+        texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
       bound += vcl_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
     }
     store.BeginRow(bound);

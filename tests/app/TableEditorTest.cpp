@@ -199,7 +199,7 @@ class GeneratedEditorTest : public ::testing::TestWithParam<Engine>, protected T
 
 TEST_P(GeneratedEditorTest, TheDesignSaysWhatTheSchemaTells) {
   const std::string blob = IsSqlite() ? "BLOB" : "BYTEA";
-  db->Exec("CREATE TABLE \"Stock\" (\"Id\" INT PRIMARY KEY, \"order\" VARCHAR(400), \"two words\" INT, pic " + blob +
+  db->Exec("CREATE TABLE \"Stock\" (\"Id\" INT NOT NULL PRIMARY KEY, \"order\" VARCHAR(400), \"two words\" INT, pic " + blob +
            ", total NUMERIC(9,3) NOT NULL, at TIMESTAMP, ok BOOLEAN)");
   design = GenerateEditorDesign("TEST_DB", "Stock");
   const std::string t = IsSqlite() ? "Stock" : "\\\"Stock\\\"";  // as the design's strings write it
@@ -263,6 +263,54 @@ TEST_P(GeneratedEditorTest, TablesThatCannotBeHadAreToldApart) {
   EXPECT_EQ(design.notes, (std::vector<std::string>{"The column a.b has a dot in its name; the editor leaves it out."}));
 }
 
+// Max() of an empty table is NULL: a key gets its maximum plus one only
+// where it cannot be NULL. SQLite takes a NULL into a key not declared NOT
+// NULL, its row id (INTEGER PRIMARY KEY) aside; PostgreSQL into none.
+TEST_P(GeneratedEditorTest, AKeyIsMadeAsItsMaximumPlusOneOnlyWhereItCannotBeNull) {
+  struct KeyCase {
+    std::string type;
+    bool generated;
+  };
+  const std::vector<KeyCase> cases = {
+      {"INT NOT NULL PRIMARY KEY", true},
+      {"INTEGER PRIMARY KEY", true},
+      {"INT PRIMARY KEY", !IsSqlite()},
+      {"BIGINT PRIMARY KEY", !IsSqlite()},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const KeyCase& c = cases[i];
+    SCOPED_TRACE(c.type);
+    const std::string table = "Keys" + std::to_string(i);
+    db->Exec("CREATE TABLE " + table + " (k " + c.type + ", name VARCHAR(10))");
+    design = GenerateEditorDesign("TEST_DB", table);
+    EXPECT_EQ(Has(".k I P MaxPlusOne\""), c.generated) << design.text;
+    EXPECT_TRUE(Has(".k I P")) << design.text;
+    const std::string note = "The key k can take a NULL (it is not declared NOT NULL): a new row's key made as "
+                             "its maximum plus one would be stored empty on an empty table, so the editor "
+                             "leaves the key to the user, who types it for each new row.";
+    EXPECT_EQ(design.notes, c.generated ? std::vector<std::string>{} : std::vector<std::string>{note});
+    EXPECT_EQ(Has("# " + note + "\n"), !c.generated);
+  }
+
+  // The first row of an empty table: with a generated key it gets 1; a key
+  // left to the user must be typed.
+  TTableEditor& e = OpenEditor("Keys2");
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(Box(e, 2), "first");
+  Testing::Click(*e.AddUpdate);
+  if (IsSqlite()) {
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "k needs a value: the column cannot be left empty.");
+    EXPECT_TRUE(Box(e, 1).Focused());
+    EXPECT_TRUE(db->Rows("select k, name from Keys2").empty());
+    Testing::TypeText(Box(e, 1), "1");
+    Testing::Click(*e.AddUpdate);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+  }
+  EXPECT_EQ(db->Rows("select k, name from Keys2"), (Rows{{"1", "first"}}));
+}
+
 TEST_P(GeneratedEditorTest, ValuesAreRefusedBeforeTheStatementWithTheFocusOnTheirBox) {
   db->Exec("CREATE TABLE Parts (id INT NOT NULL PRIMARY KEY, name VARCHAR(30) NOT NULL, qty INT)");
   TTableEditor& e = OpenEditor("Parts");
@@ -301,6 +349,35 @@ TEST_P(GeneratedEditorTest, AnUpdateDoesNotCutALongerValue) {
   EXPECT_EQ(db->Rows("select body from Notes"), (Rows{{body}}));
   Testing::Click(*e.Delete);
   EXPECT_TRUE(db->Rows("select body from Notes").empty()) << "a delete cuts nothing";
+}
+
+// Dates and times keep their microseconds and time zones in the list and
+// the boxes, and an update writes them back unchanged. Here the key is a
+// time stamp, which the list shows: two keys a microsecond apart.
+TEST_P(GeneratedEditorTest, DatesAndTimesShowAndUpdateAsTheDatabaseWritesThem) {
+  db->Exec("CREATE TABLE Readings (taken TIMESTAMP WITH TIME ZONE NOT NULL PRIMARY KEY, local TIMESTAMP, "
+           "day DATE, tod TIME WITH TIME ZONE, n INT)");
+  db->Exec("INSERT INTO Readings VALUES ('2025-04-28 09:15:00.123456+00', '2025-04-28 09:15:00.654321', "
+           "'2025-04-28', '09:15:00.000001+02', 1)");
+  db->Exec("INSERT INTO Readings VALUES ('2025-04-28 09:15:00.123457+00', '2025-04-29 23:59:59.999999', "
+           "'0044-03-15 BC', '23:59:59.999999-05:30', 2)");
+  const std::string asText =
+      "select CAST(taken AS TEXT), CAST(local AS TEXT), CAST(day AS TEXT), CAST(tod AS TEXT), n "
+      "from Readings order by taken";
+  Rows written = db->Rows(asText);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[1][0].find("09:15:00.123457"), std::string::npos) << written[1][0];
+
+  TTableEditor& e = OpenEditor("Readings");
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(Items(e), (std::vector<std::string>{written[0][0], written[1][0]}));
+  Testing::ClickItem(*e.ListBox1, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Box(e, i + 1).Text(), written[1][static_cast<std::size_t>(i)]);
+  Retype(e, Box(e, 5), "7");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  written[1][4] = "7";
+  EXPECT_EQ(db->Rows(asText), written);
 }
 
 TEST_P(GeneratedEditorTest, TheWindowKeepsItsDesignSizeAndEscapeCancelsOnlyANewRow) {

@@ -619,6 +619,51 @@ TEST_P(DbTest, TheEnginesOwnReaderReadsWhatQtReads) {
   }
 }
 
+// Dates and times read as the database writes them, through the engine's
+// own reader and through Qt's, with their microseconds, time zones and
+// values that have no date of the calendar; written back, they stay as
+// they were. SQLite keeps the text as it was written.
+TEST_P(DbTest, DatesAndTimesReadAsTheDatabaseWritesThemAndWriteBackUnchanged) {
+  Connection c("TEST");
+  c.Sql("CREATE TABLE Stamps (id INT NOT NULL PRIMARY KEY, at TIMESTAMP, atz TIMESTAMP WITH TIME ZONE, "
+        "day DATE, tod TIME, todz TIME WITH TIME ZONE)")
+      .ExecSQL();
+  c.Sql("INSERT INTO Stamps VALUES (1, '2025-04-28 09:15:00.123456', '2025-04-28 09:15:00.123456+05:30', "
+        "'2025-04-28', '09:15:00.123456', '09:15:00.000001+02')")
+      .ExecSQL();
+  c.Sql("INSERT INTO Stamps VALUES (2, 'infinity', '-infinity', '0044-03-15 BC', '23:59:59.999999', "
+        "'00:00:00-14:59')")
+      .ExecSQL();
+  c.Sql("INSERT INTO Stamps VALUES (3, NULL, NULL, NULL, NULL, NULL)").ExecSQL();
+  const char* const columns[] = {"at", "atz", "day", "tod", "todz"};
+  std::string asText = "select id";
+  for (const char* column : columns) asText += std::string(", CAST(") + column + " AS TEXT)";
+  asText += " from Stamps order by id";
+  const auto written = db_->Rows(asText);
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_NE(written[0][1].find("09:15:00.123456"), std::string::npos) << written[0][1];
+  EXPECT_NE(written[0][5].find("09:15:00.000001+02"), std::string::npos) << written[0][5];
+
+  TQuery& raw = c.Sql("select * from Stamps order by id");
+  raw.Open();
+  EXPECT_EQ(AllRows(raw), written) << "the engine's own reader";
+  TQuery& qt = c.Sql("select * from Stamps where id > :Lowest order by id");
+  qt.Prepare();
+  qt.Params(0).SetAsInteger(0);
+  qt.Open();
+  const auto read = AllRows(qt);
+  EXPECT_EQ(read, written) << "Qt's reader";
+
+  for (const auto& row : read) {
+    std::string update = "UPDATE Stamps SET ";
+    for (std::size_t i = 1; i < row.size(); ++i)
+      update += std::string(i > 1 ? ", " : "") + columns[i - 1] + " = " +
+                (row[i].empty() ? "NULL" : "'" + row[i] + "'");
+    c.Sql(update + " WHERE id = " + row[0]).ExecSQL();
+  }
+  EXPECT_EQ(db_->Rows(asText), written);
+}
+
 TEST_P(DbTest, TheQueryConnectsItsDatabaseWhenNeeded) {
   Connection c("TEST");
   EXPECT_FALSE(c.database.Connected());

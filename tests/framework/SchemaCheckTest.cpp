@@ -39,9 +39,13 @@ class SchemaCheck : public ::testing::TestWithParam<Engine> {
     if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
     const bool lite = GetParam() == Engine::SQLite;
     db_->Exec(std::string("CREATE TABLE Items (id INT NOT NULL PRIMARY KEY, name VARCHAR(10) NOT NULL, "
-                          "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', pic ") +
+                          "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', remark TEXT, pic ") +
               (lite ? "BLOB" : "BYTEA") + ")");
     db_->Exec("CREATE TABLE \"Mixed\" (a INT)");
+    // On SQLite a key not declared NOT NULL takes a NULL, unless it is the
+    // row id (INTEGER PRIMARY KEY); on PostgreSQL a key never does.
+    db_->Exec("CREATE TABLE Loose (id INT PRIMARY KEY, n INT)");
+    db_->Exec("CREATE TABLE RowIds (id INTEGER PRIMARY KEY)");
     gCallbacks.clear();
   }
   void TearDown() override {
@@ -64,6 +68,12 @@ struct DescriptorCase {
   std::string fault;  // what the warning says of Edit1; empty: no warning
 };
 
+std::string StoredEmptyFault(const std::string& column) {
+  return "Edit1 (" + column +
+         "): the column can take a NULL, so on an empty table the key would be stored empty (MaxPlusOne makes "
+         "it one above the largest value, and an empty table has none); declare the column NOT NULL.";
+}
+
 TEST_P(SchemaCheck, EachMismatchIsNamedInOneWarningAndTheFormOpens) {
   const std::string items = IsSqlite() ? "Items" : "items";
   const std::vector<DescriptorCase> cases = {
@@ -84,6 +94,12 @@ TEST_P(SchemaCheck, EachMismatchIsNamedInOneWarningAndTheFormOpens) {
       {"1 \"Mixed\".A I", ""},
       // PostgreSQL folds a bare name: "Mixed" is then another table.
       {"1 Mixed.A I", IsSqlite() ? "" : "Edit1 (Mixed.A): Database alias 'TEST_DB': there is no table Mixed."},
+      // MaxPlusOne on a column that takes a NULL stores a NULL key on an
+      // empty table.
+      {"1 ITEMS.ID I P MaxPlusOne", ""},
+      {"1 ROWIDS.ID I P MaxPlusOne", ""},
+      {"1 LOOSE.ID I P MaxPlusOne", IsSqlite() ? StoredEmptyFault("LOOSE.ID") : ""},
+      {"1 LOOSE.N I maxplusone", StoredEmptyFault("LOOSE.N")},
   };
   for (const DescriptorCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -123,6 +139,36 @@ TEST_P(SchemaCheck, EditBoxesTakeNoMoreCharactersThanTheirColumns) {
   EXPECT_EQ(TextOf(form, "Edit1"), "twelve cha");
 }
 
+// A memo takes no more characters than its column holds, nor more than the
+// 255 that the base form reads of it: what the user typed is what is
+// stored, line breaks and all.
+TEST_P(SchemaCheck, MemosTakeNoMoreCharactersThanTheirColumnsAndStoreWhatTheyShow) {
+  form_ = MakeFixtureForm(Design(Block("TEdit", "Edit1", {"1 ITEMS.ID I P MaxPlusOne"}) +
+                                 Block("TEdit", "Edit2", {"1 ITEMS.NAME S"}) +
+                                 Block("TMemo", "Memo1", {"1 ITEMS.NOTE S"}) +
+                                 Block("TMemo", "Memo2", {"1 ITEMS.REMARK S"}) +
+                                 Block("TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}) + kDatabase),
+                          "ParmBuild");
+  EXPECT_TRUE(boxes.boxes.empty());
+  TMemo& note = form_->Get<TMemo>("Memo1");
+  TMemo& remark = form_->Get<TMemo>("Memo2");
+  EXPECT_EQ(note.MaxLength(), 30);
+  EXPECT_EQ(remark.MaxLength(), 255);
+  form_->Show();
+  ASSERT_TRUE(Testing::Activate(*form_));
+  std::string noteTyped, remarkPasted;
+  for (int i = 0; i < 8; ++i) noteTyped += "line\n";
+  for (int i = 0; i < 28; ++i) remarkPasted += "0123456789\n";
+  SetText(*form_, "Edit2", "bolt");
+  Testing::TypeText(note, noteTyped);
+  Testing::Paste(remark, remarkPasted);
+  EXPECT_EQ(note.Text(), CutToChars(noteTyped, 30));
+  EXPECT_EQ(remark.Text(), CutToChars(remarkPasted, 255));
+  const Rows shown = {{note.Text(), remark.Text()}};
+  ASSERT_TRUE(form_->ExecAddUpdate(nullptr, "&Add")) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(db_->Rows("select note, remark from Items"), shown);
+}
+
 TEST_P(SchemaCheck, AFormWhoseDatabaseIsNotConnectedIsNotChecked) {
   form_ = MakeFixtureForm(ItemsDesign({"1 ITEMS.NOPE S"}, /*connected=*/false), "ParmBuild");
   EXPECT_TRUE(boxes.boxes.empty());
@@ -131,8 +177,9 @@ TEST_P(SchemaCheck, AFormWhoseDatabaseIsNotConnectedIsNotChecked) {
 
 TEST_P(SchemaCheck, CallbackDescriptorsAreCheckedAtTheirFirstFetch) {
   auto procs = InstallCallbacks({QueryCallback("Insert"), Describe({"Items", "name", "", "Edit1", "N", "", ""}),
-                                 Describe({"", "qty", "", "Edit2", "T", "", ""})});
-  form_ = MakeFixtureForm(ItemsDesign({"", ""}), "DynBuild", procs);
+                                 Describe({"", "qty", "", "Edit2", "T", "", ""}),
+                                 Describe({"", "price", "MaxPlusOne", "Edit3", "N", "", ""})});
+  form_ = MakeFixtureForm(ItemsDesign({"", "", ""}), "DynBuild", procs);
   EXPECT_TRUE(boxes.boxes.empty()) << "nothing is fetched while the form opens";
   form_->FetchDynDescriptors("Insert");
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -140,6 +187,9 @@ TEST_P(SchemaCheck, CallbackDescriptorsAreCheckedAtTheirFirstFetch) {
   EXPECT_NE(boxes.boxes[0].text.find("Edit1 (Items.name): the column holds text values"), std::string::npos)
       << boxes.boxes[0].text;
   EXPECT_NE(boxes.boxes[0].text.find("Edit2 (qty): the column holds integer numbers"), std::string::npos);
+  EXPECT_NE(boxes.boxes[0].text.find("Edit3 (price): the column can take a NULL, so on an empty table the key "
+                                     "would be stored empty"),
+            std::string::npos);
   EXPECT_EQ(form_->Get<TEdit>("Edit1").MaxLength(), 10);
   form_->FetchDynDescriptors("Insert");
   EXPECT_EQ(boxes.boxes.size(), 1u) << "once per form";

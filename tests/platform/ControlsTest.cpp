@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/platform/ListError.h"
 #include "platform/Testing.h"
@@ -148,6 +149,59 @@ TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
   memo->Lines().Add("second");
   EXPECT_EQ(memo->Text(), "\nsecond");
   EXPECT_EQ(memo->Lines().Strings(1), "second");
+}
+
+// The memo takes at most 255 characters from the user, counted as Text()
+// reads them (a line break is one), and no NUL: what goes beyond is taken
+// off the end of what was just typed or pasted, and the rest stays.
+TEST_F(ControlsTest, MemoTakesAtMost255CharactersTypedOrPasted) {
+  TMemo* memo = Add<TMemo>(8, 8, 200, 100);
+  EXPECT_EQ(memo->MaxLength(), 255);
+  std::string lines, crLfLines, faces;  // faces: two UTF-16 units each
+  for (int i = 0; i < 150; ++i) {
+    lines += "ab\n";
+    crLfLines += "ab\r\n";
+    faces += "\xF0\x9F\x98\x80";
+  }
+  struct Case {
+    const char* what;
+    std::string shown;  // set by the program first
+    int maxLength;
+    bool paste;  // else typed
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"typed", "", 255, false, std::string(300, 'k'), std::string(255, 'k')},
+      {"typed lines", "", 255, false, lines, CutToChars(lines, 255)},
+      {"pasted", "", 255, true, std::string(300, 'k'), std::string(255, 'k')},
+      {"pasted CR LF lines", "", 255, true, crLfLines, CutToChars(lines, 255)},
+      {"pasted pairs", "", 255, true, faces, CutToChars(faces, 255)},
+      {"pasted after other text", std::string(250, 'a'), 255, true, "bcdefgh", std::string(250, 'a') + "bcdef"},
+      {"pasted NULs", "x", 255, true, std::string("a\0b\0\0c", 6), "xabc"},
+      {"typed past MaxLength", "", 5, false, "abcdefg", "abcde"},
+      {"pasted past MaxLength", "ab", 5, true, "cdefg", "abcde"},
+      {"a longer text from the program", std::string(300, 'a'), 255, false, "x", std::string(300, 'a')},
+      {"longer than MaxLength from the program", "0123456789", 5, true, "x", "0123456789"},
+  };
+  ShowActive();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memo->SetMaxLength(c.maxLength);
+    memo->SetText(c.shown);
+    if (c.paste) Testing::Paste(*memo, c.input);
+    else Testing::TypeText(*memo, c.input);
+    EXPECT_EQ(memo->Text(), c.expected);
+  }
+
+  // Typed in the middle: the text after the cursor stays.
+  memo->SetMaxLength(0);
+  EXPECT_EQ(memo->MaxLength(), 255);
+  memo->SetText(std::string(250, 'a') + "\nz");
+  Testing::TypeText(*memo, "");
+  Testing::PressKey(*form, "Home");
+  for (int i = 0; i < 5; ++i) Testing::PressKey(*form, "x");
+  EXPECT_EQ(memo->Text(), std::string(250, 'a') + "\nxxxz");
 }
 
 TEST_F(ControlsTest, ListBoxItemIndexRules) {

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QByteArray>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
 
 #include "RawRead.h"
 
@@ -17,10 +23,14 @@ namespace {
 // Type OIDs of pg_type whose text libpq and Qt's driver write alike.
 enum : Oid { kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kName = 19, kChar = 18, kText = 25,
              kBpchar = 1042, kVarchar = 1043, kUnknown = 705 };
+// Dates and times, which the Qt path gives as the server's text too
+// (PostgreSQLValueText): date, time, timestamp, timestamptz, timetz.
+enum : Oid { kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kTimetz = 1266 };
 
 bool IntegerType(Oid type) { return type == kInt8 || type == kInt2 || type == kInt4 || type == kOid; }
 bool TextType(Oid type) {
-  return type == kText || type == kVarchar || type == kBpchar || type == kName || type == kChar || type == kUnknown;
+  return type == kText || type == kVarchar || type == kBpchar || type == kName || type == kChar || type == kUnknown ||
+         type == kDate || type == kTime || type == kTimestamp || type == kTimestamptz || type == kTimetz;
 }
 
 // True for one SELECT whose rows depend on the tables alone: no call of
@@ -156,6 +166,24 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
     }
   }
   return rows;
+}
+
+bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text) {
+  const QSqlResult* result = query.result();
+  const QVariant handle = result ? result->handle() : QVariant();
+  // The driver declares its result handle under either name.
+  if (!handle.isValid() || !handle.typeName() ||
+      (std::strcmp(handle.typeName(), "PGresult*") != 0 && std::strcmp(handle.typeName(), "pg_result*") != 0))
+    return false;
+  const PGresult* r = *static_cast<PGresult* const*>(handle.constData());
+  if (!r) return false;
+  // A forward-only query runs in single-row mode: its result holds the
+  // current row alone. Otherwise the result holds every row.
+  const int row = PQntuples(r) == 1 ? 0 : query.at();
+  if (column < 0 || column >= PQnfields(r) || row < 0 || row >= PQntuples(r) || PQgetisnull(r, row, column))
+    return false;
+  text = QByteArray(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+  return true;
 }
 
 }  // namespace vcl_internal

@@ -20,6 +20,8 @@
 
 struct sqlite3;
 struct pg_conn;
+class QByteArray;
+class QSqlQuery;
 
 namespace vcl_internal {
 
@@ -37,6 +39,14 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts);
 // Prepares the statement without running it, for its facts; false when it
 // does not prepare.
 bool InspectSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts);
+
+// The server's own text of column `column` in the current row of `query`,
+// a query of Qt's PostgreSQL driver, into `text`; false for a query of
+// another driver or a NULL. Qt turns dates and times into QDate, QTime and
+// QDateTime, which keep milliseconds at most and no time zone, and cannot
+// hold "infinity" or a year BC; the server's text is exact, and it is
+// what this reader stores for them.
+bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text);
 
 // Single-row mode (PQsetSingleRowMode) on the connection, which is idle
 // again afterwards. Notifications that libpq reads meanwhile wait in its
