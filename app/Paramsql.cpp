@@ -36,6 +36,7 @@ void TForm2::FormCreate(TObject* Sender) {
   SetBuildMode("ParmBuild");
   // Turns the design-time texts into descriptors and empties the controls.
   InitDynSQL(Sender);
+  RecordEditor::KeepListCurrent(*this);
   FillListBox->SetActive(true);
   FillListBox->Close();
   FillListBox->Open();

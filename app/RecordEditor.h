@@ -4,6 +4,9 @@
 // FillListBox; the two sample editors also Edit1 to Edit3). Each form's
 // handlers call these with itself.
 
+#include <string>
+#include <vector>
+
 #include "framework/Dyninout.h"
 
 namespace RecordEditor {
@@ -103,6 +106,112 @@ void Delete(Form& form, TObject* Sender) {
   if (!form.ExecDelete(Sender)) return;
   ReopenList(form);
   form.ListBox1->SetFocus();
+}
+
+// ---- keeping the list current ----
+//
+// When someone else changes the table (the other window, another program,
+// another user of the server), a window in browse mode lists the rows
+// again at once; the row that it showed stays selected and shown when it
+// is still there, found by its key, else the first row is, as after a
+// reopen. A window in new-record mode, or whose boxes hold a change that
+// the user typed and has not sent, stays as it is: a line under the
+// buttons says that the table has changed, and the list is read again as
+// soon as the window is back in browse mode with nothing typed (an Add,
+// Update, Delete or Cancel reads it anyway).
+
+inline const char* const kTableChanged = "The table has changed; it will be refreshed when you are done.";
+
+// The columns that the form's key descriptors (key flag "P") name, as the
+// list query's field names: "TABLE1.SEQNUM" names SEQNUM, and a quoted
+// name is taken without its quotes.
+inline std::vector<std::string> KeyFields(const TDynSQLClass& form) {
+  auto field = [](const std::string& name) {
+    const std::size_t dot = name.find('.');
+    return IdentifierText(dot == std::string::npos ? name : name.substr(dot + 1));
+  };
+  std::vector<std::string> fields;
+  if (form.GetBuildMode() == "ParmBuild") {
+    for (const TParmDescriptor* p = form.GetParmFirst(); p; p = p->Next)
+      if (CompareText(p->KeyFlag.str(), "P") == 0 && p->ControlClass != "TQuery") fields.push_back(field(p->ColumnName.str()));
+  } else if (form.GetBuildMode() == "DynBuild") {
+    for (const TDynDescriptor* d = form.GetDynFirst(); d; d = d->Next)
+      if (d->KeyFlag == "P") fields.push_back(field(d->ColumnName.str()));
+  }
+  return fields;
+}
+
+// True when an edit box or memo that a descriptor names holds a change
+// that the user typed.
+inline bool HoldsTypedChange(const TDynSQLClass& form) {
+  auto typed = [&form](std::int16_t index) {
+    if (index < 0 || index >= form.ComponentCount()) return false;
+    TComponent* c = form.Components(index);
+    if (auto* edit = dynamic_cast<TEdit*>(c)) return edit->Modified();
+    if (auto* memo = dynamic_cast<TMemo*>(c)) return memo->Modified();
+    return false;
+  };
+  if (form.GetBuildMode() == "ParmBuild") {
+    for (const TParmDescriptor* p = form.GetParmFirst(); p; p = p->Next)
+      if (typed(p->ComponentIndex)) return true;
+  } else if (form.GetBuildMode() == "DynBuild") {
+    for (const TDynDescriptor* d = form.GetDynFirst(); d; d = d->Next)
+      if (typed(d->ComponentIndex)) return true;
+  }
+  return false;
+}
+
+// Lists the rows again and selects and shows the row that was selected,
+// by its key, when it is still there.
+template <class Form>
+void RefreshList(Form& form) {
+  TQuery& list = *form.FillListBox;
+  std::string fields;
+  std::vector<std::string> key;
+  const int position = form.ListBox1->ItemIndex();
+  if (position >= 0 && list.Active()) {
+    list.First();
+    list.MoveBy(position);
+    for (const std::string& name : KeyFields(form)) {
+      const TField* field = list.FindField(name);
+      if (!field) {
+        key.clear();
+        break;
+      }
+      fields += (fields.empty() ? "" : ";") + name;
+      key.push_back(field->AsString());
+    }
+  }
+  try {
+    ReopenList(form);
+  } catch (const EDatabaseError& e) {
+    // Nobody asked for this read: no box, but the line says why the list
+    // is not current. The next action that needs the rows opens them again.
+    const std::string why = e.Message().substr(0, e.Message().find('\n'));
+    form.SetStatusText("The table has changed, but it could not be read again: " + why);
+    return;
+  }
+  if (key.empty() || !list.Locate(fields, key) || list.RecNo() <= 0) return;
+  form.ListBox1->SetItemIndex(list.RecNo());
+  form.ListBox1Click(&form);
+}
+
+// The list query's OnTablesChanged.
+template <class Form>
+void TablesChanged(Form& form) {
+  if (!form.FillListBox->TablesChanged()) {
+    form.SetStatusText("");  // read again since
+  } else if (form.NewCancel->Caption() == "Canc&el" || HoldsTypedChange(form)) {
+    form.SetStatusText(kTableChanged);
+  } else {
+    RefreshList(form);
+  }
+}
+
+// Called in the creation handler before the list query opens.
+template <class Form>
+void KeepListCurrent(Form& form) {
+  form.FillListBox->OnTablesChanged = [&form](TObject*) { TablesChanged(form); };
 }
 
 }  // namespace RecordEditor

@@ -122,6 +122,7 @@ void TTableEditor::FormCreate(TObject* Sender) {
   displayField_ = DisplayFirst ? FieldOf(DisplayFirst->DisplayColumn.str()) : "";
   ready_ = true;
   EnableButtons();
+  RecordEditor::KeepListCurrent(*this);
   FillListBox->Close();
   FillListBox->Open();
 }

@@ -18,7 +18,10 @@
 // It binds the handlers FormCreate, ListBox1Click, FillListBoxAfterOpen,
 // NewCancelClick, AddUpdateClick and DeleteClick; Escape in new-record mode
 // acts as Cancel. Without a key column (no "P") it adds rows but updates
-// none: AddUpdate is enabled in new-record mode only.
+// none: AddUpdate is enabled in new-record mode only. Its list stays
+// current while others change the table, as the sample editors' does
+// (RecordEditor::KeepListCurrent); without a key a refresh selects the
+// first row.
 //
 // A design that breaks these conventions is refused while it loads, with
 // the design's name and the line of the component at fault.

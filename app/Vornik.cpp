@@ -41,6 +41,7 @@ void TForm1::FormCreate(TObject* Sender) {
   AddDescriptorProc(CodeProc, "");
   AddDescriptorProc(DescriptionProc, "");
   InitDynSQL(Sender);
+  RecordEditor::KeepListCurrent(*this);
   // The list query opened while the form loaded, before the build mode was
   // set; reopening it makes the first fetch of the descriptors.
   FillListBox->Close();

@@ -1,5 +1,7 @@
 -- The sample database: Table1 and a few rows. One script for SQLite and
--- PostgreSQL. Statements end with ";" at the end of a line.
+-- PostgreSQL. Statements end with ";" at the end of a line; one after a
+-- line "--@postgresql" is for PostgreSQL only (psql reads that line as a
+-- comment and runs the statement; the program leaves it out on SQLite).
 --
 -- SEQNUM is declared INT, not INTEGER: on SQLite "INTEGER PRIMARY KEY"
 -- would make it the row id, which turns an inserted NULL into a fresh key.
@@ -16,6 +18,17 @@ CREATE TABLE Table1 (
 -- look-up into the table per row (an index on DESCRIPTION alone would be
 -- slower than no index at all).
 CREATE INDEX Table1ByDescription ON Table1 (DESCRIPTION, SEQNUM, CODE);
+-- PostgreSQL: every statement that changes Table1 tells the programs that
+-- listen (LISTEN vornik_changes) which table changed ("<table oid>
+-- <session pid>"), so that their windows show the change at once. The
+-- function serves any table; the body stays on one line, so that no line
+-- inside it ends the statement.
+--@postgresql
+CREATE OR REPLACE FUNCTION vornik_notify_change() RETURNS trigger LANGUAGE plpgsql AS
+  $$BEGIN PERFORM pg_notify('vornik_changes', TG_RELID::text || ' ' || pg_backend_pid()); RETURN NULL; END$$;
+--@postgresql
+CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Table1
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');

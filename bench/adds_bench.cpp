@@ -96,7 +96,7 @@ bool MakeDatabase(const std::string& engine, const fs::path& folder, std::string
     Run("BENCH_ADMIN", "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
   }
   file.close();
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) Run("TEST_DB", statement);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, engine)) Run("TEST_DB", statement);
   Run("TEST_DB", "DELETE FROM Table1");
   return true;
 }

@@ -64,7 +64,7 @@ void MakeDatabase(const std::string& file, const std::string& script) {
     db.setDatabaseName(QString::fromStdString(file));
     if (!db.open()) Die("cannot create " + file);
     QSqlQuery q(db);
-    for (const std::string& statement : SplitSqlScript(script)) Exec(q, QString::fromStdString(statement));
+    for (const std::string& statement : SplitSqlScript(script, "sqlite")) Exec(q, QString::fromStdString(statement));
     Exec(q, QStringLiteral("delete from Table1"));
     db.transaction();
     QSqlQuery insert(db);

@@ -41,6 +41,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Paramsql.h"
@@ -104,7 +107,7 @@ void MakeSqliteDatabase(const std::string& file, int rows) {
   std::filesystem::remove(file);
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) SqliteExec(db, statement);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "sqlite")) SqliteExec(db, statement);
   SqliteExec(db, "BEGIN");
   SqliteExec(db, "DELETE FROM Table1");
   sqlite3_stmt* insert = nullptr;
@@ -212,7 +215,7 @@ void MakePgDatabase(const std::string& name, int rows) {
   PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
   PQfinish(admin);
   PGconn* c = PgConnect(name);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript)) PgExec(c, statement);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
   PgExec(c, "DELETE FROM Table1");
   PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
   if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
@@ -275,13 +278,80 @@ class PaintProbe : public QObject {
  public:
   explicit PaintProbe(QListView* view) { view->viewport()->installEventFilter(this); }
   bool painted = false;
+  Clock::time_point last;  // of the last paint
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
+    if (e->type() == QEvent::Paint) {
+      painted = true;
+      last = Clock::now();
+    }
     return false;
   }
 };
+
+// Notes each read of a window's list and each refresh: the time that the
+// list's change handler took when it read the rows again.
+struct RefreshProbe {
+  explicit RefreshProbe(TQuery& list) : opens(list) {
+    TNotifyEvent changed = list.OnTablesChanged;
+    list.OnTablesChanged = [this, changed](TObject* sender) {
+      const int before = opens.Count();
+      const auto t = Clock::now();
+      changed(sender);
+      if (opens.Count() == before) return;
+      lastMs = MsSince(t);
+      lastStart = t;
+      lastEnd = Clock::now();
+    };
+  }
+  int Reads() const { return opens.Count(); }
+  Testing::OpenCounter opens;
+  double lastMs = 0;  // the last refresh
+  Clock::time_point lastStart, lastEnd;
+};
+
+// Lets the toolkit run until `done` holds, at most two minutes; false when
+// it never did.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (MsSince(start) > 120000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Another user of the table: a connection of its own, through the
+// engine's own interface.
+class OtherUser {
+ public:
+  OtherUser() {
+    if (std::string(std::getenv("VORNIK_BENCH_ENGINE")) == "SQLite") {
+      if (sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &sqlite_) != SQLITE_OK) Die("cannot open the table");
+      sqlite3_busy_timeout(sqlite_, 5000);
+    } else {
+      pg_ = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
+    }
+  }
+  ~OtherUser() {
+    if (sqlite_) sqlite3_close(sqlite_);
+    if (pg_) PQfinish(pg_);
+  }
+  void Exec(const std::string& sql) {
+    if (sqlite_) SqliteExec(sqlite_, sql);
+    else PgExec(pg_, sql);
+  }
+
+ private:
+  sqlite3* sqlite_ = nullptr;
+  PGconn* pg_ = nullptr;
+};
+
+std::string InsertRow(int key, const std::string& description) {
+  return "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (" + std::to_string(key) + ", 'OTHER', '" +
+         description + "')";
+}
 
 // Lets the toolkit run until every probe has seen a paint.
 void WaitForPaints(const std::vector<PaintProbe*>& probes) {
@@ -321,6 +391,15 @@ int RunWindowsCase(int argc, char** argv) {
       ShowsFirstRow(Form2->ListBox1, Form2->Edit3, rows) && ShowsFirstRow(Form1->ListBox1, Form1->Edit3, rows);
   Settle();
 
+  // Idle: two seconds in which nobody changes anything; no list is read.
+  RefreshProbe refresh2(*Form2->FillListBox), refresh1(*Form1->FillListBox);
+  {
+    const auto idle = Clock::now();
+    WaitFor([&] { return MsSince(idle) > 2000; });
+  }
+  const int idleReads = refresh2.Reads() + refresh1.Reads();
+  auto lists = [](auto* form, int items) { return form->ListBox1->Items().Count() == items; };
+
   // An Add in each window, from the click on Add until the rebuilt list
   // has been painted.
   auto add = [&](auto* form, QListView* view, const char* code, const char* description, int expectedItems) {
@@ -339,8 +418,15 @@ int RunWindowsCase(int argc, char** argv) {
     Settle();
     return std::make_pair(ms, ok);
   };
+  // After each Add the user waits until the other window lists the row:
+  // that window's refresh.
   const auto [add2Ms, add2Ok] = add(Form2, view2, "BENCH-1", "aaaa bench row one", rows + 1);
+  const bool refreshed1 = WaitFor([&] { return lists(Form1, rows + 1); });
+  const double refresh1AfterAddMs = refresh1.lastMs;
   const auto [add1Ms, add1Ok] = add(Form1, view1, "BENCH-2", "aaaa bench row two", rows + 2);
+  const bool refreshed2 = WaitFor([&] { return lists(Form2, rows + 2); });
+  const double refresh2AfterAddMs = refresh2.lastMs;
+  Settle();
 
   // A click on the last item until its row is in the edit boxes: the
   // slowest of a few.
@@ -378,11 +464,55 @@ int RunWindowsCase(int argc, char** argv) {
     Settle();
   }
 
-  std::printf("start_ms=%.3f\nfirst_rows=%d\n", startMs, firstRows ? 1 : 0);
+  const long peakKb = StatusKb("VmHWM:");
+
+  // Another user adds a row: from the commit until each window has listed
+  // it and painted its list.
+  OtherUser other;
+  PaintProbe paint2(view2), paint1(view1);
+  other.Exec(InsertRow(rows + 1000, "aaaa another user row"));
+  const auto changed = Clock::now();
+  bool shown = WaitFor([&] {
+    return lists(Form2, rows + 3) && lists(Form1, rows + 3) && paint2.last > refresh2.lastEnd &&
+           paint1.last > refresh1.lastEnd;
+  });
+  auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - changed).count(); };
+  const double change2Ms = since(paint2.last), change1Ms = since(paint1.last);
+  const double notice2Ms = since(refresh2.lastStart), notice1Ms = since(refresh1.lastStart);
+  const double changeRefresh2Ms = refresh2.lastMs, changeRefresh1Ms = refresh1.lastMs;
+  Settle();
+
+  // A burst: a hundred rows, each committed on its own as fast as the
+  // other user's connection goes, while the windows run.
+  const int reads2 = refresh2.Reads(), reads1 = refresh1.Reads();
+  std::atomic<bool> burstDone{false};
+  double burstMs = 0;
+  Clock::time_point burstEnd;
+  std::thread burst([&] {
+    OtherUser user;
+    const auto t = Clock::now();
+    for (int i = 0; i < 100; ++i) user.Exec(InsertRow(rows + 2000 + i, "bbbb burst row " + std::to_string(i)));
+    burstMs = MsSince(t);
+    burstEnd = Clock::now();
+    burstDone = true;
+  });
+  shown = WaitFor([&] { return burstDone && lists(Form2, rows + 103) && lists(Form1, rows + 103); }) && shown;
+  const double burstShownMs = MsSince(burstEnd);
+  burst.join();
+  const int burstReads2 = refresh2.Reads() - reads2, burstReads1 = refresh1.Reads() - reads1;
+
+  std::printf("start_ms=%.3f\nfirst_rows=%d\nidle_reads=%d\n", startMs, firstRows ? 1 : 0, idleReads);
+  std::printf("refresh1_after_add_ms=%.3f\nrefresh2_after_add_ms=%.3f\nrefreshed_after_adds=%d\n",
+              refresh1AfterAddMs, refresh2AfterAddMs, refreshed1 && refreshed2 ? 1 : 0);
+  std::printf("change2_ms=%.3f\nchange1_ms=%.3f\nnotice2_ms=%.3f\nnotice1_ms=%.3f\n", change2Ms, change1Ms, notice2Ms,
+              notice1Ms);
+  std::printf("change_refresh2_ms=%.3f\nchange_refresh1_ms=%.3f\n", changeRefresh2Ms, changeRefresh1Ms);
+  std::printf("burst_ms=%.3f\nburst_shown_ms=%.3f\nburst_reads2=%d\nburst_reads1=%d\nchanges_shown=%d\n", burstMs,
+              burstShownMs, burstReads2, burstReads1, shown ? 1 : 0);
   std::printf("add2_ms=%.3f\nadd1_ms=%.3f\nadds_ok=%d\n", add2Ms, add1Ms, add2Ok && add1Ok ? 1 : 0);
   std::printf("click_max_ms=%.3f\nclicks_ok=%d\nkey_max_ms=%.3f\nkeys_ok=%d\n", clickMax, clicksOk ? 1 : 0, keyMax,
               keysOk || rows == 0 ? 1 : 0);
-  std::printf("boxes=%zu\npeak_kb=%ld\n", boxes.boxes.size(), StatusKb("VmHWM:"));
+  std::printf("boxes=%zu\npeak_kb=%ld\npeak_after_kb=%ld\n", boxes.boxes.size(), peakKb, StatusKb("VmHWM:"));
   delete Form1;
   Form1 = nullptr;
   delete Form2;
@@ -461,14 +591,17 @@ struct Engine {
 void RunWindows(Engine& e, int rows, Figures& into) {
   setenv("VORNIK_ALIASES", e.aliases.c_str(), 1);
   setenv("VORNIK_BENCH_ROWS", std::to_string(rows).c_str(), 1);
+  setenv("VORNIK_BENCH_ENGINE", e.name.c_str(), 1);
   auto w = Child("windows");
-  if (w["first_rows"] != 1 || w["adds_ok"] != 1 || w["clicks_ok"] != 1 || w["keys_ok"] != 1 || w["boxes"] != 0)
+  if (w["first_rows"] != 1 || w["adds_ok"] != 1 || w["clicks_ok"] != 1 || w["keys_ok"] != 1 || w["boxes"] != 0 ||
+      w["refreshed_after_adds"] != 1 || w["changes_shown"] != 1)
     std::fprintf(stderr, "warning: %s at %d rows: the windows did not show what they should (first rows %g, adds %g, "
-                 "clicks %g, keys %g, boxes %g)\n", e.name.c_str(), rows, w["first_rows"], w["adds_ok"],
-                 w["clicks_ok"], w["keys_ok"], w["boxes"]);
+                 "clicks %g, keys %g, boxes %g, refreshed after the adds %g, others' changes shown %g)\n",
+                 e.name.c_str(), rows, w["first_rows"], w["adds_ok"], w["clicks_ok"], w["keys_ok"], w["boxes"],
+                 w["refreshed_after_adds"], w["changes_shown"]);
   into.Add(w);
-  // The two rows that the case added go again, so that every round sees
-  // the same table.
+  // The rows that the case added go again, so that every round sees the
+  // same table.
   const std::string undo = "DELETE FROM Table1 WHERE SEQNUM > " + std::to_string(rows);
   if (e.name == "SQLite") {
     sqlite3* db = nullptr;
@@ -585,6 +718,28 @@ int main(int argc, char** argv) {
       figure("start-up cost per row over the empty table", perRowStart, "ns");
       figure("Form2 add cost per row over the empty table", perRowAdd, "ns");
       figure("peak memory per row over the empty table", perRowMemory, "bytes");
+      // The refresh figures: what each is, the case's key, and its unit.
+      const struct {
+        const char* name;
+        const char* key;
+        const char* unit;
+      } refreshFigures[] = {
+          {"lists read while idle for two seconds", "idle_reads", "reads"},
+          {"Form1 refresh after Form2's add, read and shown with its row kept", "refresh1_after_add_ms", "ms"},
+          {"Form2 refresh after Form1's add, read and shown with its row kept", "refresh2_after_add_ms", "ms"},
+          {"another user's change until Form2 has listed it and painted (refresh latency)", "change2_ms", "ms"},
+          {"another user's change until Form1 has listed it and painted (refresh latency)", "change1_ms", "ms"},
+          {"another user's change until Form2's refresh begins", "notice2_ms", "ms"},
+          {"another user's change until Form1's refresh begins", "notice1_ms", "ms"},
+          {"Form2 refresh after another user's change", "change_refresh2_ms", "ms"},
+          {"Form1 refresh after another user's change", "change_refresh1_ms", "ms"},
+          {"burst of 100 changes by another user, its own duration", "burst_ms", "ms"},
+          {"burst of 100 changes: Form2's reads of its list", "burst_reads2", "reads"},
+          {"burst of 100 changes: Form1's reads of its list", "burst_reads1", "reads"},
+          {"burst of 100 changes: both windows current after its last change", "burst_shown_ms", "ms"},
+      };
+      for (const auto& f : refreshFigures) figure(f.name, e.windows[f.key], f.unit);
+      figure("peak memory of both windows after the other user's changes", e.windows["peak_after_kb"] / 1024.0, "MB");
 
       if (rows != 1000000) continue;
       const std::string g = e.name + " at 1000000 rows: ";
@@ -597,6 +752,23 @@ int main(int argc, char** argv) {
         Goal(g + (form[3] == '2' ? "Form2" : "Form1") + " add rebuild within 1.3x " + floorName, ratio, "x", 1.3,
              ratio <= 1.3);
       }
+      const double latency = std::max(e.windows["change2_ms"], e.windows["change1_ms"]);
+      Goal(g + "another user's change listed within one second", latency, " ms", 1000.0, latency <= 1000.0);
+      // The time until the first window's refresh begins: the other one
+      // waits for that refresh, as both run on the program's one thread.
+      const double notice = std::min(e.windows["notice2_ms"], e.windows["notice1_ms"]);
+      Goal(g + "another user's change noticed, the first refresh begun, within one second", notice, " ms", 1000.0,
+           notice <= 1000.0);
+      for (const char* form : {"change_refresh2_ms", "change_refresh1_ms"}) {
+        const double ratio = e.windows[form] / raw;
+        Goal(g + (form[14] == '2' ? "Form2" : "Form1") + " refresh after another user's change within 1.3x " +
+                 floorName + ", as an add's rebuild",
+             ratio, "x", 1.3, ratio <= 1.3);
+      }
+      const double burstReads = std::max(e.windows["burst_reads2"], e.windows["burst_reads1"]);
+      Goal(g + "a burst of 100 changes read by each window at most 3 times", burstReads, " reads", 3.0,
+           burstReads <= 3.0);
+      Goal(g + "no list read while idle", e.windows["idle_reads"], " reads", 0.0, e.windows["idle_reads"] == 0);
       if (e.name != "SQLite") continue;
       const double peak = e.windows["peak_kb"] / 1024.0;
       Goal(g + "peak memory of both windows", peak, " MB", 160.0, peak <= 160.0);

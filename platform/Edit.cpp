@@ -58,6 +58,7 @@ struct EditImpl : vcl_internal::ControlImpl {
   }
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget.data()); }
   CharLimitValidator* validator;  // owned by the widget
+  QString programText;            // what SetText last set
   void ApplyCtl3D(bool on) override {
     // A line edit has no frame shape of its own; the flat look is a plain
     // border drawn by a style sheet.
@@ -74,11 +75,18 @@ std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); 
 void TEdit::SetText(const std::string& text) {
   // The widget runs the validator on a text set by the program too; only
   // the user's typing stops at MaxLength.
-  CharLimitValidator& validator = *static_cast<EditImpl&>(Impl()).validator;
+  EditImpl& impl = static_cast<EditImpl&>(Impl());
+  CharLimitValidator& validator = *impl.validator;
   const int limit = validator.limit;
   validator.limit = 255;
-  WidgetOf<QLineEdit>(*this)->setText(Q(CutToChars(text, 255)));
+  QLineEdit* edit = WidgetOf<QLineEdit>(*this);
+  edit->setText(Q(CutToChars(text, 255)));
   validator.limit = limit;
+  impl.programText = edit->text();
+}
+
+bool TEdit::Modified() const {
+  return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
 }
 
 int TEdit::MaxLength() const {

@@ -1,5 +1,6 @@
 #include "Events.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -30,8 +31,29 @@ bool RunReportingExceptions(const std::function<void()>& block,
   return true;
 }
 
+namespace {
+int running = 0;
+std::chrono::steady_clock::time_point lastEnd;
+bool ended = false;
+}  // namespace
+
+int vcl_internal::HandlersRunning() { return running; }
+
+long long vcl_internal::MsSinceHandlersRan() {
+  if (!ended) return 1LL << 40;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastEnd).count();
+}
+
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
   if (!handler) return;
+  struct Running {
+    Running() { ++running; }
+    ~Running() {
+      if (--running > 0) return;
+      lastEnd = std::chrono::steady_clock::now();
+      ended = true;
+    }
+  } counted;
   if (!Application) {
     handler(sender);
     return;

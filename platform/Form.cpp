@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QResizeEvent>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QWidget>
 #include <cmath>
@@ -46,6 +49,29 @@ class FormWidget : public QWidget {
   TForm* form_;
 };
 
+// The status line: one line of plain text along the bottom of the form's
+// window, across its width, kept there when the window is resized.
+class StatusLine : public QLabel {
+ public:
+  explicit StatusLine(QWidget* form) : QLabel(form) {
+    setTextFormat(Qt::PlainText);
+    form->installEventFilter(this);
+  }
+  void Place() {
+    const QWidget* form = parentWidget();
+    const int margin = vcl_internal::ToScreen(15);
+    const int height = sizeHint().height();
+    setGeometry(margin, form->height() - height - vcl_internal::ToScreen(6), std::max(0, form->width() - 2 * margin),
+                height);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) Place();
+    return false;
+  }
+};
+
 struct FormImpl : vcl_internal::ControlImpl {
   FormImpl(TForm* form) : ControlImpl(new FormWidget(form)) {
     left = 0;
@@ -72,6 +98,7 @@ struct FormImpl : vcl_internal::ControlImpl {
 
   std::string fontName;
   int fontHeight = 0;
+  QPointer<StatusLine> status;
   std::map<std::uint16_t, QShortcut*> keys;  // owned by the widget
 };
 
@@ -183,6 +210,23 @@ void TForm::Hide() {
 void TForm::Close() {
   Hide();
   if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::SetStatusText(const std::string& text) {
+  FormImpl& impl = FormImplOf(*this);
+  if (text.empty()) {
+    if (impl.status) impl.status->hide();
+    return;
+  }
+  if (!impl.status) impl.status = new StatusLine(impl.widget);
+  impl.status->setText(QString::fromStdString(text));
+  impl.status->Place();
+  impl.status->show();
+}
+
+std::string TForm::StatusText() const {
+  const FormImpl& impl = FormImplOf(*this);
+  return impl.status && !impl.status->isHidden() ? impl.status->text().toStdString() : "";
 }
 
 std::intptr_t TForm::Perform(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {

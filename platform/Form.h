@@ -71,6 +71,12 @@ class TForm : public TControl {
   // any other form is hidden.
   void Close();
 
+  // A line of plain text along the bottom of the window, under the
+  // design's controls (it is no component of the form); empty text hides
+  // it. StatusText is the text while it is shown, else "".
+  void SetStatusText(const std::string& text);
+  std::string StatusText() const;
+
   TNotifyEvent OnCreate;
 
   // Sends a window message to the form and returns when its handler has

@@ -97,17 +97,20 @@ struct MemoImpl : vcl_internal::ControlImpl {
   }
   QPlainTextEdit* memo() const { return static_cast<QPlainTextEdit*>(widget.data()); }
   void ApplyCtl3D(bool on) override { ApplyFrame(memo(), on); }
+  // What the program last made the text (SetText, Lines).
+  void ProgramSet() { programText = memo()->toPlainText(); }
+  QString programText;
 };
 
 // The memo's lines are its document's paragraphs: an empty memo has one
 // empty line, and every change goes straight to the widget.
 class MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {
+  explicit MemoLines(MemoImpl* impl) : impl_(impl), memo_(impl->memo()) {
     // An empty document cannot tell "no text" from "one empty line"; after
     // Add("") on an empty memo the next Add must keep that line, unless
     // the text has been changed meanwhile.
-    watch_ = QObject::connect(memo->document(), &QTextDocument::contentsChanged, memo, [this] {
+    watch_ = QObject::connect(memo_->document(), &QTextDocument::contentsChanged, memo_, [this] {
       if (!adding_) emptyLineAdded_ = false;
     });
   }
@@ -118,12 +121,35 @@ class MemoLines : public TStrings {
     QTextCursor cursor(Block(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(Q(s));
+    impl_->ProgramSet();
   }
   TObject* Objects(int index) const override {
     Block(index);
     return nullptr;
   }
-  int AddObject(const std::string& s, TObject*) override {
+  int AddObject(const std::string& s, TObject* object) override {
+    const int index = Append(s, object);
+    impl_->ProgramSet();
+    return index;
+  }
+  void Clear() override {
+    memo_->clear();
+    emptyLineAdded_ = false;
+    impl_->ProgramSet();
+  }
+  void SetText(const std::string& text) override {
+    emptyLineAdded_ = false;
+    std::string t = text;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    if (!t.empty() && t.back() == '\r') t.pop_back();
+    QString q = Q(t);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memo_->setPlainText(q);
+    impl_->ProgramSet();
+  }
+
+ private:
+  int Append(const std::string& s, TObject*) {
     QTextDocument* doc = memo_->document();
     if (doc->isEmpty()) {
       if (s.empty() && !emptyLineAdded_) {
@@ -142,25 +168,11 @@ class MemoLines : public TStrings {
     cursor.insertText(Q(s));
     return Count() - 1;
   }
-  void Clear() override {
-    memo_->clear();
-    emptyLineAdded_ = false;
-  }
-  void SetText(const std::string& text) override {
-    emptyLineAdded_ = false;
-    std::string t = text;
-    if (!t.empty() && t.back() == '\n') t.pop_back();
-    if (!t.empty() && t.back() == '\r') t.pop_back();
-    QString q = Q(t);
-    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    memo_->setPlainText(q);
-  }
-
- private:
   QTextBlock Block(int index) const {
     if (index < 0 || index >= Count()) throw EListError();
     return memo_->document()->findBlockByNumber(index);
   }
+  MemoImpl* impl_;
   QPlainTextEdit* memo_;
   QMetaObject::Connection watch_;
   bool adding_ = false;
@@ -170,7 +182,7 @@ class MemoLines : public TStrings {
 }  // namespace
 
 TMemo::TMemo(TComponent* owner) : TControl(owner, std::make_unique<MemoImpl>()) {
-  lines_ = std::make_unique<MemoLines>(WidgetOf<QPlainTextEdit>(*this));
+  lines_ = std::make_unique<MemoLines>(static_cast<MemoImpl*>(&Impl()));
 }
 
 TMemo::~TMemo() = default;
@@ -181,6 +193,12 @@ std::string TMemo::Text() const { return S(WidgetOf<QPlainTextEdit>(*this)->toPl
 
 void TMemo::SetText(const std::string& text) {
   WidgetOf<QPlainTextEdit>(*this)->setPlainText(Q(text));
+  static_cast<MemoImpl&>(Impl()).ProgramSet();
+}
+
+bool TMemo::Modified() const {
+  const auto& impl = static_cast<const MemoImpl&>(Impl());
+  return impl.memo()->toPlainText() != impl.programText;
 }
 
 int TMemo::MaxLength() const { return WidgetOf<MemoWidget>(*this)->limit; }

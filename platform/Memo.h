@@ -25,6 +25,9 @@ class TMemo : public TControl {
   std::string Text() const;
   void SetText(const std::string& text);
   void Clear() { SetText(""); }
+  // True when the user's typing has made the text other than what the
+  // program last set, through SetText or Lines.
+  bool Modified() const;
 
  private:
   std::unique_ptr<TStrings> lines_;

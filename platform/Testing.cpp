@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
@@ -117,6 +118,18 @@ void ProcessEvents() {
   }
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // so that the wait for events ends in time to look again
+  wake.start(10);
+  while (!done()) {
+    if (clock.elapsed() >= timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
 bool IsShownWithCaption(TForm& form, const std::string& caption) {
   QWidget* w = form.Impl().widget;
   return w && w->isVisible() && w->windowTitle() == QString::fromStdString(caption);
@@ -182,6 +195,14 @@ std::size_t RowStoreBytes(const TDataSet& dataSet) { return dataSet.Impl().rows-
 
 void RunLater(std::function<void()> f) {
   QTimer::singleShot(0, qApp, std::move(f));
+}
+
+OpenCounter::OpenCounter(TDataSet& dataSet) : count_(std::make_shared<int>(0)) {
+  TNotifyEvent inner = dataSet.AfterOpen;
+  dataSet.AfterOpen = [count = count_, inner](TObject* sender) {
+    ++*count;
+    if (inner) inner(sender);
+  };
 }
 
 void CloseByUser(TForm& form) { WidgetOf(form)->close(); }

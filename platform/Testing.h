@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ void Paste(TControl& control, const std::string& text);
 void PressKey(TForm& form, const std::string& key, bool alt = false);
 // Lets the toolkit handle pending events (paints, deferred updates).
 void ProcessEvents();
+// Lets the toolkit handle events, timers included, until `done` holds or
+// `timeoutMs` have passed; true when it holds.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // True when the form's window is shown on the screen with that caption.
 bool IsShownWithCaption(TForm& form, const std::string& caption);
 
@@ -65,6 +69,16 @@ bool WaitCursorShown();
 // The bytes that the rows of an open data set take in the library's row
 // store (its blocks and its row index).
 std::size_t RowStoreBytes(const TDataSet& dataSet);
+// Counts the opens of a data set (each read of its rows) from now on; its
+// after-open handler runs as before.
+class OpenCounter {
+ public:
+  explicit OpenCounter(TDataSet& dataSet);
+  int Count() const { return *count_; }
+
+ private:
+  std::shared_ptr<int> count_;
+};
 // Runs f on a later turn of the event loop (inside TApplication::Run).
 void RunLater(std::function<void()> f);
 // Closes the form as the user's close box does.

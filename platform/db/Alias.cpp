@@ -223,7 +223,7 @@ std::string DefaultFileName(const std::string& alias) {
 
 // Runs the script into a fresh SQLite file at `file`.
 void CreateSqliteFile(const std::string& alias, const std::string& file, const std::string& script) {
-  const std::string error = vcl_internal::CreateSQLiteFile(file, SplitSqlScript(script));
+  const std::string error = vcl_internal::CreateSQLiteFile(file, SplitSqlScript(script, "sqlite"));
   if (!error.empty()) Fail(alias, "cannot create the default database " + file + ": " + error);
 }
 
@@ -302,20 +302,23 @@ void RegisterDefaultDatabase(const std::string& alias, const std::string& script
   d.scripts[UpperCase(alias)] = script;
 }
 
-std::vector<std::string> SplitSqlScript(const std::string& script) {
+std::vector<std::string> SplitSqlScript(const std::string& script, const std::string& driver) {
   std::vector<std::string> out;
   std::string current;
+  std::string only;  // the driver that the statement is for alone
   std::istringstream in(script);
   std::string line;
   while (std::getline(in, line)) {
     std::string trimmed = Trim(line);
+    if (trimmed.rfind("--@", 0) == 0) only = Trim(trimmed.substr(3));
     if (trimmed.rfind("--", 0) == 0) continue;
     if (!trimmed.empty() && trimmed.back() == ';') {
       std::size_t end = line.find_last_of(';');
       current += line.substr(0, end);
       std::string statement = Trim(current);
-      if (!statement.empty()) out.push_back(statement);
+      if (!statement.empty() && (only.empty() || CompareText(only, driver) == 0)) out.push_back(statement);
       current.clear();
+      only.clear();
     } else {
       current += line;
       current += '\n';

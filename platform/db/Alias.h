@@ -48,9 +48,12 @@ std::string DataFolderPath();
 // is needed.
 void RegisterDefaultDatabase(const std::string& alias, const std::string& script);
 
-// The statements of a script: the text up to each line that ends in ";"
-// (the ";" dropped); lines that hold only a "--" comment are left out.
-std::vector<std::string> SplitSqlScript(const std::string& script);
+// The statements of a script for the driver ("sqlite", "postgresql"): the
+// text up to each line that ends in ";" (the ";" dropped); lines that hold
+// only a "--" comment are left out. A statement after a line "--@" and a
+// driver's name (such as "--@postgresql") is one for that driver only,
+// left out for any other driver and for none; to psql it is a comment.
+std::vector<std::string> SplitSqlScript(const std::string& script, const std::string& driver = "");
 
 // Resolves an alias; raises EDatabaseError naming the alias and the cause
 // (unknown alias, unreadable file, missing database file).

@@ -1,10 +1,13 @@
 #include "DataSet.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
 
 #include "../Exceptions.h"
 #include "../SysUtils.h"
 #include "internal/DataSetImpl.h"
+#include "internal/FieldSource.h"
 
 using vcl_internal::DataSetImpl;
 
@@ -177,3 +180,45 @@ TField* TDataSet::FindField(const std::string& name) const {
   return nullptr;
 }
 
+bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues) {
+  using vcl_internal::RowStore;
+  struct Key {
+    int column;
+    const std::string* value;
+    bool integer;  // the value as AsString writes an integer
+    std::int64_t number;
+  };
+  std::vector<Key> keys;
+  std::istringstream names(keyFields);
+  for (std::string name; std::getline(names, name, ';');) {
+    const TField* field = FindField(name);
+    if (!field || field->column_ < 0 || keys.size() >= keyValues.size()) return false;
+    const std::string& value = keyValues[keys.size()];
+    Key key{field->column_, &value, false, 0};
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), key.number);
+    key.integer = error == std::errc() && end == value.data() + value.size() && IntToStr(key.number) == value;
+    keys.push_back(key);
+  }
+  if (!active_ || keys.empty() || keys.size() != keyValues.size()) return false;
+  const RowStore& store = impl_->rows->store;
+  std::vector<RowStore::ColumnReader> readers;
+  for (const Key& k : keys) readers.emplace_back(store, k.column, 0);
+  std::string scratch;
+  const std::size_t n = impl_->RowCount();
+  for (std::size_t row = 0; row < n; ++row) {
+    bool all = true;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const RowStore::Cell cell = readers[i].Next();
+      if (!all) continue;
+      const Key& k = keys[i];
+      if (cell.tag == RowStore::Integer) all = k.integer && cell.integer == k.number;
+      else all = vcl_internal::CellText(cell, scratch) == *k.value;
+    }
+    if (!all) continue;
+    impl_->current = row;
+    impl_->bof = row == 0;
+    impl_->eof = false;
+    return true;
+  }
+  return false;
+}

@@ -47,6 +47,12 @@ class TDataSet : public TComponent {
   TField& Fields(int index) const;
   TField* FindField(const std::string& name) const;
 
+  // Makes the first row whose fields hold the values the current row:
+  // keyFields names one field or several separated by ";", keyValues gives
+  // their values in that order as AsString writes them. False, with the
+  // current row as it was, when no row holds them or a name is not a field.
+  bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues);
+
   // Runs after every successful open, with the data set as Sender.
   TNotifyEvent AfterOpen;
 

@@ -16,8 +16,10 @@
 #include "../Exceptions.h"
 #include "../internal/DesignSetters.h"
 #include "Database.h"
+#include "internal/ChangeWatch.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
+#include "internal/PostgreSQL.h"
 #include "internal/ResultCache.h"
 #include "internal/RawRead.h"
 
@@ -52,6 +54,8 @@ class TQuery::Lines : public TStringList {
 TQuery::TQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<Lines>(*this)) {}
 
 TQuery::~TQuery() { Close(); }
+
+bool TQuery::TablesChanged() const { return watch_ && watch_->Changed(); }
 
 TStrings& TQuery::SQL() { return *sql_; }
 
@@ -224,9 +228,13 @@ void TQuery::OpenCursor() {
     Restore(connection, Lost::ByARead);
     restored = true;
   }
+  if (!OnTablesChanged) watch_.reset();
+  else if (!watch_) watch_ = std::make_unique<vcl_internal::ChangeWatch>(*this);
   for (;;) {
     try {
+      if (watch_) watch_->BeforeRead(connection);
       ReadCursor(connection);
+      if (watch_) watch_->AfterRead(*Impl().rows);
       return;
     } catch (const EDatabaseError& e) {
       if (e.Kind() != TDbErrorKind::ConnectionLost || restored) throw;
@@ -254,6 +262,7 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
   const QSqlRecord record = q.record();
   const int columns = record.count();
   auto rows = std::make_shared<vcl_internal::RowSet>(columns);
+  if (connection.driver == "postgresql") rows->tables = vcl_internal::PostgreSQLResultTables(q);
   for (int i = 0; i < columns; ++i) {
     rows->columnNames.push_back(record.fieldName(i).toStdString());
     rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));

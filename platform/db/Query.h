@@ -12,6 +12,7 @@
 
 namespace vcl_internal {
 struct DatabaseImpl;
+class ChangeWatch;
 }
 
 class TQuery : public TDataSet {
@@ -52,6 +53,24 @@ class TQuery : public TDataSet {
   // Rows changed by the last ExecSQL.
   int RowsAffected() const { return rowsAffected_; }
 
+  // Set before an Open, this watches the tables that the query's rows come
+  // from for changes that someone else makes: another connection (another
+  // window of the program, another program, another user of the server).
+  // The handler runs, with the query as Sender, on the user-interface
+  // thread, once a change has been found (many changes that come together
+  // make one call), again a few times a second until the query reads its
+  // rows again, and once more after that read. TablesChanged tells which:
+  // true while a change has been found since the query last read its rows.
+  //
+  // SQLite: the connection's data version is looked at a few times a
+  // second; no table is read. PostgreSQL: a trigger on the table tells of
+  // each change (LISTEN/NOTIFY, the channel vornik_changes; the sample
+  // schema makes the trigger on Table1); a table without it is looked at
+  // once a second through the server's statistics, which is said once on
+  // standard error. Emptying the handler ends the watch at the next read.
+  TNotifyEvent OnTablesChanged;
+  bool TablesChanged() const;
+
  protected:
   void OpenCursor() override;
 
@@ -64,6 +83,7 @@ class TQuery : public TDataSet {
   std::vector<TParam> params_;
   bool prepared_ = false;
   int rowsAffected_ = -1;
+  std::unique_ptr<vcl_internal::ChangeWatch> watch_;
 };
 
 // Registers TQuery and its properties for designs.

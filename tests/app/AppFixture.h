@@ -86,6 +86,24 @@ inline void DestroyWindows() {
   Form2 = nullptr;
 }
 
+// A connection of the test's own to TEST_DB, beside the windows': another
+// user of the table.
+struct SecondSession {
+  explicit SecondSession(const std::string& databaseName) : database(nullptr), query(nullptr) {
+    database.SetAliasName("TEST_DB");
+    database.SetDatabaseName(databaseName);
+    database.SetLoginPrompt(false);
+    query.SetDatabaseName(databaseName);
+  }
+  void Exec(const std::string& sql) {
+    query.SQL().Clear();
+    query.SQL().Add(sql);
+    query.ExecSQL();
+  }
+  TDatabase database;
+  TQuery query;
+};
+
 class AppTestBase {
  protected:
   // False (and the test skipped) when the engine is not available.

@@ -12,23 +12,6 @@ namespace {
 
 enum class Action { Add, Update };
 
-// A connection of the test's own, beside the window's.
-struct SecondSession {
-  explicit SecondSession(const std::string& databaseName) : database(nullptr), query(nullptr) {
-    database.SetAliasName("TEST_DB");
-    database.SetDatabaseName(databaseName);
-    database.SetLoginPrompt(false);
-    query.SetDatabaseName(databaseName);
-  }
-  void Exec(const std::string& sql) {
-    query.SQL().Clear();
-    query.SQL().Add(sql);
-    query.ExecSQL();
-  }
-  TDatabase database;
-  TQuery query;
-};
-
 struct Fault {
   const char* name;
   // The alias's options for each engine; nullptr where the engine cannot

@@ -410,6 +410,28 @@ TEST_P(GeneratedEditorTest, TheWindowKeepsItsDesignSizeAndEscapeCancelsOnlyANewR
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Another user's change is listed, the selected row kept by its key of two
+// quoted columns.
+TEST_P(GeneratedEditorTest, AnotherUsersChangeIsListedWithTheRowKeptByItsKey) {
+  db->Exec("CREATE TABLE \"OrderLine\" (\"OrderNo\" INT NOT NULL, \"Line\" INT NOT NULL, "
+           "\"Item\" VARCHAR(20) NOT NULL, PRIMARY KEY (\"OrderNo\", \"Line\"))");
+  if (!IsSqlite())
+    db->Exec("CREATE TRIGGER OrderLineChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"OrderLine\" "
+             "FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
+  for (const char* row : {"(7, 1, 'Chisel')", "(7, 2, 'Drill')", "(8, 1, 'Anvil')"})
+    db->Exec(std::string("INSERT INTO \"OrderLine\" VALUES ") + row);
+  TTableEditor& e = OpenEditor("OrderLine");
+  Testing::ClickItem(*e.ListBox1, ItemOf(e, "Drill"));
+  ASSERT_EQ(Box(e, 2).Text(), "2");
+  SecondSession other("OTHER USER");
+  other.Exec("INSERT INTO \"OrderLine\" VALUES (7, 3, 'Bolt')");
+  const std::vector<std::string> now = {"Anvil", "Bolt", "Chisel", "Drill"};
+  ASSERT_TRUE(Testing::WaitUntil([&] { return Items(e) == now; }));
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 3);
+  EXPECT_EQ((std::vector<std::string>{Box(e, 1).Text(), Box(e, 2).Text(), Box(e, 3).Text()}),
+            (std::vector<std::string>{"7", "2", "Drill"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GeneratedEditorTest, vornik_test::AllEngines(), vornik_test::EngineName);
 
 // ---- design files that cannot be opened ----

@@ -24,6 +24,7 @@
 #include "platform/ApplicationInfo.h"
 #include "platform/db/internal/PostgreSQL.h"
 #include "platform/SysUtils.h"
+#include "platform/Testing.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -519,6 +520,72 @@ TEST_P(DbTest, AReusedReadFollowsTheConnectionsOwnSchemaChanges) {
   EXPECT_FALSE(list.Active());
 }
 
+TEST_P(DbTest, LocateMakesTheRowThatHoldsTheValuesCurrent) {
+  Connection c("TEST");
+  TQuery& list = c.Sql(kList);
+  EXPECT_FALSE(list.Locate("SEQNUM", {"4"})) << "a closed query";
+  list.Open();
+  struct Case {
+    const char* fields;
+    std::vector<std::string> values;
+    int row;  // -1: none
+  };
+  const std::vector<Case> cases = {
+      {"SEQNUM", {"4"}, 3},
+      {"seqnum;CODE", {"5", "SPR-05"}, 4},
+      {"DESCRIPTION", {"Bolts"}, 0},
+      {"SEQNUM", {"04"}, -1},  // not how the key reads
+      {"SEQNUM;CODE", {"5", "NUT-04"}, -1},
+      {"SEQNUM", {"4", "NUT-04"}, -1},
+      {"NOSUCH", {"4"}, -1},
+      {"SEQNUM", {"99"}, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fields + std::string(" ") + k.values[0]);
+    list.First();
+    list.MoveBy(1);
+    EXPECT_EQ(list.Locate(k.fields, k.values), k.row >= 0);
+    EXPECT_EQ(list.RecNo(), k.row >= 0 ? k.row : 1);
+    if (k.row >= 0) {
+      EXPECT_EQ(CurrentRow(list), kSampleByDescription[static_cast<std::size_t>(k.row)]);
+    }
+  }
+}
+
+// A watched query hears of another connection's change, however it read
+// its rows (the engine's own reader, or Qt SQL for a statement with a
+// parameter), keeps the rows it read, and hears once more when it has
+// read them again.
+TEST_P(DbTest, AWatchedQueryHearsOfAnotherConnectionsChange) {
+  for (const bool withParameter : {false, true}) {
+    SCOPED_TRACE(withParameter ? "read through Qt SQL" : "read by the engine's own reader");
+    Connection watcher("TEST"), other("TEST2");
+    TQuery& list = watcher.Sql(withParameter ? "select * from Table1 where SEQNUM > :low order by Description" : kList);
+    std::vector<bool> calls;  // TablesChanged at each call
+    list.OnTablesChanged = [&](TObject* sender) {
+      EXPECT_EQ(sender, &list);
+      calls.push_back(list.TablesChanged());
+    };
+    if (withParameter) {
+      list.Prepare();
+      list.Params(0).SetAsInteger(0);
+    }
+    list.Open();
+    EXPECT_FALSE(list.TablesChanged());
+    other.Sql("insert into Table1 values (40, 'NEW', 'Axles')").ExecSQL();
+    ASSERT_TRUE(Testing::WaitUntil([&] { return !calls.empty(); }));
+    EXPECT_TRUE(calls[0]);
+    EXPECT_EQ(AllRows(list).size(), 6u);
+    list.Close();
+    list.Open();
+    EXPECT_FALSE(list.TablesChanged());
+    EXPECT_TRUE(Testing::WaitUntil([&] { return !calls.back(); }));
+    EXPECT_EQ(AllRows(list).size(), 7u);
+    list.OnTablesChanged = {};
+    other.Sql("delete from Table1 where SEQNUM = 40").ExecSQL();
+  }
+}
+
 // The rows the engine's own reader gives are those that Qt SQL gives (a
 // statement with a parameter is read through Qt SQL): texts, integers,
 // missing values, characters beyond ASCII, expressions, and the class of
@@ -736,6 +803,24 @@ class AliasTest : public ::testing::Test {
   std::filesystem::path folder_;
   std::string oldData_, oldConfig_;
 };
+
+TEST(SqlScriptTest, AMarkedStatementIsForItsDriverOnly) {
+  const std::string script =
+      "CREATE TABLE T (A INT);\n"
+      "--@postgresql\n"
+      "CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS\n"
+      "  $$BEGIN PERFORM 1; RETURN NULL; END$$;\n"
+      "-- a comment\n"
+      "INSERT INTO T VALUES (1);\n"
+      "--@SQLite\n"
+      "PRAGMA user_version = 1;\n";
+  const std::string create = "CREATE TABLE T (A INT)", insert = "INSERT INTO T VALUES (1)";
+  const std::string function =
+      "CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS\n  $$BEGIN PERFORM 1; RETURN NULL; END$$";
+  EXPECT_EQ(SplitSqlScript(script, "sqlite"), (std::vector<std::string>{create, insert, "PRAGMA user_version = 1"}));
+  EXPECT_EQ(SplitSqlScript(script, "postgresql"), (std::vector<std::string>{create, function, insert}));
+  EXPECT_EQ(SplitSqlScript(script), (std::vector<std::string>{create, insert}));
+}
 
 TEST_F(AliasTest, FoldersFollowTheEnvironment) {
   EXPECT_EQ(AliasFilePath(), (folder_ / "config" / "vornik" / "aliases.ini").string());

@@ -122,6 +122,8 @@ class TestDatabase {
   }
 
   Engine engine() const { return engine_; }
+  // The alias file's name of the engine's driver.
+  const char* Driver() const { return engine_ == Engine::SQLite ? "sqlite" : "postgresql"; }
   const std::string& Alias() const { return alias_; }
   const std::filesystem::path& Folder() const { return folder_; }
   std::string AliasFile() const { return (folder_ / "aliases.ini").string(); }
@@ -149,9 +151,10 @@ class TestDatabase {
     ADD_FAILURE() << "the database took: " << sql;
     return "";
   }
-  // Runs each statement of a script (statements end with ";" at line ends).
+  // Runs each statement of a script for the engine (statements end with
+  // ";" at line ends; see SplitSqlScript).
   void RunScript(const std::string& script) const {
-    for (const std::string& statement : SplitSqlScript(script)) Exec(statement);
+    for (const std::string& statement : SplitSqlScript(script, Driver())) Exec(statement);
   }
   // The rows of a query, each value as its AsString text.
   std::vector<std::vector<std::string>> Rows(const std::string& select) const {

@@ -94,6 +94,33 @@ TEST_F(ControlsTest, EditRefusesNulCharacters) {
   EXPECT_EQ(edit->Text(), "abcabc");
 }
 
+// Modified: what the user typed and the program has not set since.
+TEST_F(ControlsTest, EditAndMemoTellATypedChange) {
+  TEdit* edit = Add<TEdit>(8, 8, 200, 24);
+  TMemo* memo = Add<TMemo>(8, 40, 200, 100);
+  ShowActive();
+  edit->SetText("Nuts");
+  memo->Lines().Add("first");
+  EXPECT_FALSE(edit->Modified());
+  EXPECT_FALSE(memo->Modified());
+  Testing::TypeText(*edit, "!");
+  EXPECT_TRUE(edit->Modified());
+  // Typed back as it was: no change.
+  Testing::PressKey(*form, "Backspace");
+  EXPECT_EQ(edit->Text(), "Nuts");
+  EXPECT_FALSE(edit->Modified());
+  Testing::TypeText(*edit, "?");
+  edit->Clear();
+  EXPECT_FALSE(edit->Modified());
+  Testing::TypeText(*memo, "!");
+  EXPECT_TRUE(memo->Modified());
+  memo->Lines().Add("second");
+  EXPECT_FALSE(memo->Modified()) << "the program's lines take in what was typed before";
+  Testing::TypeText(*memo, "x");
+  memo->SetText("other");
+  EXPECT_FALSE(memo->Modified());
+}
+
 TEST_F(ControlsTest, MemoLinesReadAndWriteTheWidget) {
   TMemo* memo = Add<TMemo>(8, 8, 200, 100);
   ASSERT_EQ(memo->Lines().Count(), 1);

@@ -469,6 +469,21 @@ TEST_F(FormsTest, AWindowCannotBeMadeSmallerThanItsDesign) {
   EXPECT_EQ(Testing::ResizeByUser(form, 1, 1).width, smallWidth);
 }
 
+TEST_F(FormsTest, TheStatusLineIsShownAndHiddenAndIsNoComponent) {
+  TEditorForm form(nullptr);
+  form.InitializeForm();
+  form.Show();
+  const int components = form.ComponentCount();
+  EXPECT_EQ(form.StatusText(), "");
+  form.SetStatusText("The table has changed.");
+  EXPECT_EQ(form.StatusText(), "The table has changed.");
+  EXPECT_EQ(form.ComponentCount(), components);
+  form.SetStatusText("");
+  EXPECT_EQ(form.StatusText(), "");
+  form.SetStatusText("Again");
+  EXPECT_EQ(form.StatusText(), "Again");
+}
+
 TEST_F(FormsTest, ClosingAFormThatIsNotTheMainFormHidesIt) {
   TEditorForm* main = nullptr;
   TEditorForm* other = nullptr;

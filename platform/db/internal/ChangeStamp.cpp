@@ -112,6 +112,26 @@ std::string PostgreSQLChangeStamp(pg_conn* connection) {
   return stamp;
 }
 
+std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
+  if (!db) return "";
+  sqlite3_busy_timeout(db, 0);
+  std::string stamp = SQLiteChangeStamp(db);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  return stamp;
+}
+
+std::string PostgreSQLSnapshot(pg_conn* connection) {
+  if (!connection || PQstatus(connection) != CONNECTION_OK || PQisBusy(connection) ||
+      PQtransactionStatus(connection) != PQTRANS_IDLE)
+    return "";
+  PGresult* r = PQexec(connection, "select pg_current_snapshot()::text");
+  std::string snapshot;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0))
+    snapshot = PQgetvalue(r, 0, 0);
+  PQclear(r);
+  return snapshot;
+}
+
 std::string ChangeStamp(const QSqlDatabase& db) {
   if (sqlite3* h = SQLiteHandle(db)) return SQLiteChangeStamp(h);
   if (pg_conn* c = PostgreSQLHandle(db)) return PostgreSQLChangeStamp(c);

@@ -41,4 +41,14 @@ std::string PostgreSQLChangeStamp(pg_conn* connection);
 // Either, by the connection's engine.
 std::string ChangeStamp(const QSqlDatabase& db);
 
+// SQLite's stamp without waiting for a lock that another connection holds
+// while it commits: "" then. The connection's busy timeout is set to
+// `busyTimeoutMs` again afterwards.
+std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs);
+
+// The server's pg_current_snapshot() as text, "" when the connection is
+// not idle. Equal snapshots, taken on any connections of one server, mean
+// that no transaction that changed anything committed in between.
+std::string PostgreSQLSnapshot(pg_conn* connection);
+
 }  // namespace vcl_internal

@@ -7,13 +7,17 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QString>
+#include <QVariant>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "ChangeStamp.h"
 #include "DatabaseImpl.h"
+#include "RawRead.h"
 
 #ifndef VORNIK_PG_SYSCONFDIR
 #define VORNIK_PG_SYSCONFDIR "/etc/postgresql-common"
@@ -150,6 +154,19 @@ bool PostgreSQLConnectionAlive(const QSqlDatabase& db) {
     if (!PQconsumeInput(connection)) return false;
   }
   return PQstatus(connection) == CONNECTION_OK;
+}
+
+std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query) {
+  const QSqlResult* result = query.result();
+  const QVariant handle = result ? result->handle() : QVariant();
+  if (!handle.isValid() || !handle.typeName() ||
+      (std::strcmp(handle.typeName(), "PGresult*") != 0 && std::strcmp(handle.typeName(), "pg_result*") != 0))
+    return {};
+  const PGresult* r = *static_cast<PGresult* const*>(handle.constData());
+  if (!r) return {};
+  std::vector<Oid> columns;
+  for (int i = 0; i < PQnfields(r); ++i) columns.push_back(PQftable(r, i));
+  return DistinctTables(columns);
 }
 
 }  // namespace vcl_internal

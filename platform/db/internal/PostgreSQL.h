@@ -7,7 +7,11 @@
 #include "../../Exceptions.h"
 #include "../Alias.h"
 
+#include <cstdint>
+#include <vector>
+
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace vcl_internal {
 
@@ -35,5 +39,9 @@ TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpe
 // what the server has sent without sending anything, so a statement can be
 // known not to have been sent.
 bool PostgreSQLConnectionAlive(const QSqlDatabase& db);
+
+// The tables (pg_class oids) that the columns of a query's result come
+// from, each once; empty for a query of another driver.
+std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query);
 
 }  // namespace vcl_internal

@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,13 @@ std::string QueryText(PGconn* c, const std::string& sql) {
 
 }  // namespace
 
+std::vector<std::uint32_t> DistinctTables(const std::vector<Oid>& columns) {
+  std::vector<std::uint32_t> out;
+  for (Oid t : columns)
+    if (t != InvalidOid && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+  return out;
+}
+
 SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
   bool callsNothing = false;
   if (!c || PQstatus(c) != CONNECTION_OK || PQisBusy(c) || !PlainSelect(sql, &callsNothing)) return nullptr;
@@ -141,6 +149,7 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
     PQclear(r);
   }
   if (!ok || !rows) return nullptr;
+  rows->tables = DistinctTables(tables);
 
   // The rows depend on the data alone when, besides, every column comes
   // from a table (a view may call anything).

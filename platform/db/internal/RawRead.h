@@ -12,7 +12,9 @@
 // other statement. Running a failed read-only statement again changes
 // nothing. Only the library's own .cpp files include this header.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RowStore.h"
 
@@ -50,5 +52,9 @@ bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text);
 // again afterwards. Notifications that libpq reads meanwhile wait in its
 // queue (PQnotifies) for whoever listens on this connection.
 SharedRows ReadPostgreSQL(pg_conn* connection, const std::string& sql, ReadFacts* facts);
+
+// The tables of a result's columns (PQftable of each), each once, without
+// the 0 of a column that comes from no table.
+std::vector<std::uint32_t> DistinctTables(const std::vector<unsigned int>& columns);
 
 }  // namespace vcl_internal

@@ -109,6 +109,9 @@ struct RowSet {
   explicit RowSet(int columns = 0) : store(columns) {}
   std::vector<std::string> columnNames;
   std::vector<bool> integerColumns;
+  // PostgreSQL: the tables (pg_class oids) that the columns come from,
+  // each once; empty for SQLite and for columns of no table.
+  std::vector<std::uint32_t> tables;
   RowStore store;
 };
 

@@ -35,6 +35,21 @@ std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params) {
   return "";
 }
 
+int SQLiteBusyTimeout(const QSqlDatabase& db) {
+  int timeout = 5000;  // QSQLITE's own default
+  const QString key = QStringLiteral("QSQLITE_BUSY_TIMEOUT");
+  for (const QString& option : db.connectOptions().split(QLatin1Char(';'))) {
+    const QString trimmed = option.trimmed();
+    if (!trimmed.startsWith(key)) continue;
+    const QString value = trimmed.mid(key.size()).trimmed();
+    if (!value.startsWith(QLatin1Char('='))) continue;
+    bool ok = false;
+    const int ms = value.mid(1).trimmed().toInt(&ok);
+    if (ok) timeout = ms;
+  }
+  return timeout;
+}
+
 TDbErrorKind SQLiteErrorKind(const std::string& code) {
   const int extended = std::atoi(code.c_str());
   switch (extended) {

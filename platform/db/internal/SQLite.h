@@ -18,6 +18,11 @@ namespace vcl_internal {
 // database is found here. Returns why it could not, or "" when it is open.
 std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params);
 
+// How long the connection waits for a busy database, in milliseconds: what
+// its connect options set (QSQLITE_BUSY_TIMEOUT, the last one given), else
+// the driver's default.
+int SQLiteBusyTimeout(const QSqlDatabase& db);
+
 // The kind of a failure from SQLite's extended result code.
 TDbErrorKind SQLiteErrorKind(const std::string& code);
 
