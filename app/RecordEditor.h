@@ -130,33 +130,22 @@ inline std::vector<std::string> KeyFields(const TDynSQLClass& form) {
     const std::size_t dot = name.find('.');
     return IdentifierText(dot == std::string::npos ? name : name.substr(dot + 1));
   };
+  const bool parm = form.GetBuildMode() == "ParmBuild";
   std::vector<std::string> fields;
-  if (form.GetBuildMode() == "ParmBuild") {
-    for (const TParmDescriptor* p = form.GetParmFirst(); p; p = p->Next)
-      if (CompareText(p->KeyFlag.str(), "P") == 0 && p->ControlClass != "TQuery") fields.push_back(field(p->ColumnName.str()));
-  } else if (form.GetBuildMode() == "DynBuild") {
-    for (const TDynDescriptor* d = form.GetDynFirst(); d; d = d->Next)
-      if (d->KeyFlag == "P") fields.push_back(field(d->ColumnName.str()));
-  }
+  for (const TDescriptorEntry& e : form.DescriptorEntries())
+    if (!e.IsQuery && e.Column.Key) fields.push_back(field(parm ? e.Written : e.Column.Column));
   return fields;
 }
 
 // True when an edit box or memo that a descriptor names holds a change
 // that the user typed.
 inline bool HoldsTypedChange(const TDynSQLClass& form) {
-  auto typed = [&form](std::int16_t index) {
-    if (index < 0 || index >= form.ComponentCount()) return false;
+  for (const TDescriptorEntry& e : form.DescriptorEntries()) {
+    const int index = e.Column.ComponentIndex;
+    if (e.IsQuery || index < 0 || index >= form.ComponentCount()) continue;
     TComponent* c = form.Components(index);
-    if (auto* edit = dynamic_cast<TEdit*>(c)) return edit->Modified();
-    if (auto* memo = dynamic_cast<TMemo*>(c)) return memo->Modified();
-    return false;
-  };
-  if (form.GetBuildMode() == "ParmBuild") {
-    for (const TParmDescriptor* p = form.GetParmFirst(); p; p = p->Next)
-      if (typed(p->ComponentIndex)) return true;
-  } else if (form.GetBuildMode() == "DynBuild") {
-    for (const TDynDescriptor* d = form.GetDynFirst(); d; d = d->Next)
-      if (typed(d->ComponentIndex)) return true;
+    if (auto* edit = dynamic_cast<TEdit*>(c); edit && edit->Modified()) return true;
+    if (auto* memo = dynamic_cast<TMemo*>(c); memo && memo->Modified()) return true;
   }
   return false;
 }

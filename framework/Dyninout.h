@@ -80,6 +80,20 @@ struct TStatementColumns {
   std::int16_t QueryIndex = -1;  // -1 when no query entry names the kind
 };
 
+// One entry of a form's descriptor list, as either build mode gives it:
+// a query entry, which names the statement kind that its query runs, or a
+// column entry.
+struct TDescriptorEntry {
+  bool IsQuery = false;
+  std::string KindWord;  // a query entry's kind word, as written ("INSERT", "Update")
+  // What the entry names. A query entry carries only its ComponentIndex.
+  // A column entry's Value is the descriptor's own in "DynBuild" mode and
+  // empty in "ParmBuild" mode, whose values are the controls' texts.
+  TColumnValue Column;
+  std::string Written;      // the column as the descriptor writes it: "TABLE1.CODE"
+  std::string ControlName;  // "DynBuild": the control that the callback named
+};
+
 class TDynSQLClass : public TForm {
  public:
   TDynSQLClass(TComponent* owner, std::string designResource);
@@ -169,6 +183,10 @@ class TDynSQLClass : public TForm {
   // callbacks are fetched afresh with the kind's word. Without a build mode
   // there are none. Changes no control.
   TStatementColumns CollectColumns(TStatementKind Kind);
+  // The entries of the build mode's descriptor list as the form holds it
+  // now, in list order: no callback is fetched and no control read. Empty
+  // without a build mode.
+  std::vector<TDescriptorEntry> DescriptorEntries() const;
   // The working values of one INSERT or UPDATE (chosen by Caption) or one
   // DELETE, from one build mode's descriptors: the table, the two clause
   // lists, the query that runs it, and GenerateKey set to 1 when an INSERT
@@ -224,8 +242,16 @@ class TDynSQLClass : public TForm {
 
   int tries_ = 0;
 
+  std::vector<TDescriptorEntry> ParmEntries() const;
+  std::vector<TDescriptorEntry> DynEntries() const;
   TStatementColumns CollectParmColumns(TStatementKind kind);
   TStatementColumns CollectDynColumns(TStatementKind kind);
+  // The columns of a statement of that kind from one build mode's entries;
+  // fromControlTexts reads each column's value from its control and takes
+  // every column's table ("ParmBuild"), else the values are the entries'
+  // and only a table that is named counts ("DynBuild").
+  TStatementColumns CollectFrom(const std::vector<TDescriptorEntry>& entries, TStatementKind kind,
+                                bool fromControlTexts);
   // What the Collect... operations hand back; true when a key is generated.
   bool TakeWorkingValues(TStatementKind kind, const TStatementColumns& collected,
                          std::string& TargetTable, std::string& ColumnList,

@@ -11,7 +11,7 @@ namespace {
 
 // One column descriptor of either build mode, as the checks see it.
 struct DescribedColumn {
-  std::int16_t componentIndex;
+  int componentIndex;
   std::string table;   // as written; may be empty in "DynBuild" mode
   std::string column;  // as written
   std::string dataType;
@@ -71,31 +71,17 @@ TDatabase* TDynSQLClass::ConnectedDatabaseOf(std::int16_t queryIndex) const {
 void TDynSQLClass::CheckDescriptors() {
   std::vector<DescribedColumn> columns;
   std::int16_t queryIndex = -1;
-  auto nameOf = [this](std::int16_t index, const std::string& fallback) {
-    return index >= 0 && index < ComponentCount() ? Components(index)->Name() : fallback;
-  };
-  if (BuildMode == "ParmBuild") {
-    for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
-      if (d->ControlClass == "TQuery") {
-        if (queryIndex < 0) queryIndex = d->ComponentIndex;
-        continue;
-      }
-      const String255 name = d->ColumnName;
-      columns.push_back({d->ComponentIndex, SplitBefore(name, ".").str(), SplitAfter(name, ".").str(),
-                         d->DataType.str(), nameOf(d->ComponentIndex, "?") + " (" + name.str() + ")",
-                         IsGeneratedKey(d->KeyGen.str())});
+  for (const TDescriptorEntry& e : DescriptorEntries()) {
+    const TColumnValue& c = e.Column;
+    if (e.IsQuery) {
+      if (queryIndex < 0) queryIndex = c.ComponentIndex;
+      continue;
     }
-  } else if (BuildMode == "DynBuild") {
-    for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
-      if (d->ControlClass == "TQuery") {
-        if (queryIndex < 0) queryIndex = d->ComponentIndex;
-        continue;
-      }
-      const std::string name = (d->TableName.empty() ? "" : d->TableName + ".") + d->ColumnName.str();
-      columns.push_back({d->ComponentIndex, d->TableName.str(), d->ColumnName.str(), d->DataType.str(),
-                         nameOf(d->ComponentIndex, d->ControlName.str()) + " (" + name + ")",
-                         IsGeneratedKey(d->Option.str())});
-    }
+    const std::string control = c.ComponentIndex >= 0 && c.ComponentIndex < ComponentCount()
+                                    ? Components(c.ComponentIndex)->Name()
+                                    : BuildMode == "ParmBuild" ? "?" : e.ControlName;
+    columns.push_back({c.ComponentIndex, c.Table, c.Column, c.DataType, control + " (" + e.Written + ")",
+                       c.Generated});
   }
   TDatabase* db = ConnectedDatabaseOf(queryIndex);
   if (!db) return;

@@ -194,44 +194,82 @@ TStatementColumns TDynSQLClass::CollectColumns(TStatementKind Kind) {
   return {};
 }
 
-TStatementColumns TDynSQLClass::CollectParmColumns(TStatementKind kind) {
-  TStatementColumns collected;
+std::vector<TDescriptorEntry> TDynSQLClass::DescriptorEntries() const {
+  if (BuildMode == "ParmBuild") return ParmEntries();
+  if (BuildMode == "DynBuild") return DynEntries();
+  return {};
+}
+
+std::vector<TDescriptorEntry> TDynSQLClass::ParmEntries() const {
+  std::vector<TDescriptorEntry> entries;
   for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
+    TDescriptorEntry e;
+    e.Column.ComponentIndex = d->ComponentIndex;
     if (d->ControlClass == "TQuery") {
-      if (RunsKind(d->DataType.str(), kind)) collected.QueryIndex = d->ComponentIndex;
-      continue;
+      e.IsQuery = true;
+      e.KindWord = d->DataType.str();
+    } else {
+      const String255 name = d->ColumnName;
+      e.Column.Table = SplitBefore(name, ".").str();
+      e.Column.Column = SplitAfter(name, ".").str();
+      e.Column.DataType = d->DataType.str();
+      e.Column.Key = d->KeyFlag == "P";
+      e.Column.Generated = IsGeneratedKey(d->KeyGen.str());
+      e.Written = name.str();
     }
-    TColumnValue c;
-    const String255 name = d->ColumnName;
-    c.Table = SplitBefore(name, ".").str();
-    c.Column = SplitAfter(name, ".").str();
-    c.DataType = d->DataType.str();
-    c.Key = d->KeyFlag == "P";
-    c.Generated = IsGeneratedKey(d->KeyGen.str());
-    c.ComponentIndex = d->ComponentIndex;
-    // A key that the INSERT generates has no value to read.
-    if (!(c.Generated && kind == TStatementKind::Insert))
-      c.Value = GetControlText(d->ComponentIndex).str();
-    // Every column names its table: the last one decides.
-    collected.Table = c.Table;
-    collected.Columns.push_back(std::move(c));
+    entries.push_back(std::move(e));
   }
-  return collected;
+  return entries;
+}
+
+std::vector<TDescriptorEntry> TDynSQLClass::DynEntries() const {
+  std::vector<TDescriptorEntry> entries;
+  for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
+    TDescriptorEntry e;
+    e.Column.ComponentIndex = d->ComponentIndex;
+    e.ControlName = d->ControlName.str();
+    if (d->ControlClass == "TQuery") {
+      e.IsQuery = true;
+      e.KindWord = d->Option.str();
+    } else {
+      e.Column = {d->TableName.str(), d->ColumnName.str(), d->Value.str(), d->DataType.str(),
+                  d->KeyFlag == "P", IsGeneratedKey(d->Option.str()), d->ComponentIndex};
+      e.Written = (d->TableName.empty() ? "" : d->TableName + ".") + d->ColumnName.str();
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+TStatementColumns TDynSQLClass::CollectParmColumns(TStatementKind kind) {
+  return CollectFrom(ParmEntries(), kind, true);
 }
 
 TStatementColumns TDynSQLClass::CollectDynColumns(TStatementKind kind) {
   FetchDynDescriptors(StatementKindWord(kind));
+  return CollectFrom(DynEntries(), kind, false);
+}
+
+TStatementColumns TDynSQLClass::CollectFrom(const std::vector<TDescriptorEntry>& entries,
+                                            TStatementKind kind, bool fromControlTexts) {
   TStatementColumns collected;
-  for (const TDynDescriptor* d = GetDynFirst(); d; d = d->Next) {
-    if (d->ControlClass == "TQuery") {
-      if (RunsKind(d->Option.str(), kind)) collected.QueryIndex = d->ComponentIndex;
+  for (const TDescriptorEntry& e : entries) {
+    if (e.IsQuery) {
+      if (RunsKind(e.KindWord, kind)) collected.QueryIndex = e.Column.ComponentIndex;
       continue;
     }
-    // A callback may leave the table out: the last one that names it decides.
-    if (!d->TableName.empty()) collected.Table = d->TableName.str();
-    collected.Columns.push_back({d->TableName.str(), d->ColumnName.str(), d->Value.str(),
-                                 d->DataType.str(), d->KeyFlag == "P",
-                                 IsGeneratedKey(d->Option.str()), d->ComponentIndex});
+    TColumnValue c = e.Column;
+    if (fromControlTexts) {
+      // A key that the INSERT generates has no value to read.
+      if (!(c.Generated && kind == TStatementKind::Insert))
+        c.Value = GetControlText(c.ComponentIndex).str();
+      // Every column names its table: the last one decides.
+      collected.Table = c.Table;
+    } else if (!c.Table.empty()) {
+      // A callback may leave the table out: the last one that names it decides.
+      collected.Table = c.Table;
+    }
+    collected.Columns.push_back(std::move(c));
   }
   return collected;
 }
