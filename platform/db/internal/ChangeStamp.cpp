@@ -96,20 +96,26 @@ std::string SQLiteChangeStamp(sqlite3* db) {
          std::to_string(sqlite3_total_changes64(db)) + " " + std::to_string(schemaVersion);
 }
 
-std::string PostgreSQLChangeStamp(pg_conn* connection) {
+std::string PostgreSQLQueryText(pg_conn* connection, const std::string& sql) {
   // Only between statements: a failing query inside a transaction would
   // abort the transaction.
   if (!connection || PQstatus(connection) != CONNECTION_OK || PQisBusy(connection) ||
       PQtransactionStatus(connection) != PQTRANS_IDLE)
     return "";
-  PGresult* r = PQexec(connection,
-                       "select concat_ws(' ', pg_current_snapshot()::text, current_database(), current_user, "
-                       "current_setting('search_path'), pg_my_temp_schema()::oid::text)");
-  std::string stamp;
+  PGresult* r = PQexec(connection, sql.c_str());
+  std::string value;
   if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0))
-    stamp = std::string("postgresql ") + PQgetvalue(r, 0, 0);
+    value = PQgetvalue(r, 0, 0);
   PQclear(r);
-  return stamp;
+  return value;
+}
+
+std::string PostgreSQLChangeStamp(pg_conn* connection) {
+  const std::string stamp = PostgreSQLQueryText(
+      connection,
+      "select concat_ws(' ', pg_current_snapshot()::text, current_database(), current_user, "
+      "current_setting('search_path'), pg_my_temp_schema()::oid::text)");
+  return stamp.empty() ? "" : "postgresql " + stamp;
 }
 
 std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
@@ -121,21 +127,7 @@ std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
 }
 
 std::string PostgreSQLSnapshot(pg_conn* connection) {
-  if (!connection || PQstatus(connection) != CONNECTION_OK || PQisBusy(connection) ||
-      PQtransactionStatus(connection) != PQTRANS_IDLE)
-    return "";
-  PGresult* r = PQexec(connection, "select pg_current_snapshot()::text");
-  std::string snapshot;
-  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0))
-    snapshot = PQgetvalue(r, 0, 0);
-  PQclear(r);
-  return snapshot;
-}
-
-std::string ChangeStamp(const QSqlDatabase& db) {
-  if (sqlite3* h = SQLiteHandle(db)) return SQLiteChangeStamp(h);
-  if (pg_conn* c = PostgreSQLHandle(db)) return PostgreSQLChangeStamp(c);
-  return "";
+  return PostgreSQLQueryText(connection, "select pg_current_snapshot()::text");
 }
 
 }  // namespace vcl_internal

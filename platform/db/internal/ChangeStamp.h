@@ -38,8 +38,10 @@ sqlite3* SQLiteConnectionOfSerial(std::uint64_t serial);
 // changes a rollback could take back), or when the engine does not say.
 std::string SQLiteChangeStamp(sqlite3* db);
 std::string PostgreSQLChangeStamp(pg_conn* connection);
-// Either, by the connection's engine.
-std::string ChangeStamp(const QSqlDatabase& db);
+
+// The one value of a one-row query, run on a connection that is idle and
+// outside a transaction; "" when it is not, or when the query fails.
+std::string PostgreSQLQueryText(pg_conn* connection, const std::string& sql);
 
 // SQLite's stamp without waiting for a lock that another connection holds
 // while it commits: "" then. The connection's busy timeout is set to

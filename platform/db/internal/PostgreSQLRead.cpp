@@ -14,6 +14,7 @@
 #include <QSqlResult>
 #include <QVariant>
 
+#include "ChangeStamp.h"
 #include "RawRead.h"
 
 namespace vcl_internal {
@@ -85,15 +86,6 @@ bool PlainSelect(const std::string& sql, bool* callsNothing) {
   return true;
 }
 
-// Runs a one-row query on an idle connection; "" when it fails.
-std::string QueryText(PGconn* c, const std::string& sql) {
-  PGresult* r = PQexec(c, sql.c_str());
-  std::string value;
-  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)) value = PQgetvalue(r, 0, 0);
-  PQclear(r);
-  return value;
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> DistinctTables(const std::vector<Oid>& columns) {
@@ -160,7 +152,7 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
       oids += (oids.empty() ? "" : ",") + std::to_string(t);
     }
     if (!oids.empty() &&
-        QueryText(c, "select count(*) from pg_class where oid in (" + oids + ") and relkind not in ('r', 'p')") == "0") {
+        PostgreSQLQueryText(c, "select count(*) from pg_class where oid in (" + oids + ") and relkind not in ('r', 'p')") == "0") {
       facts->reusable = true;
       facts->shareable = true;
     }
