@@ -4,7 +4,7 @@
 #include <atomic>
 #include <set>
 
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 namespace {
 

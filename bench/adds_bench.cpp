@@ -31,7 +31,7 @@
 #include "VornikpMain.h"
 #include "bench/BenchSupport.h"
 #include "platform/Testing.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 extern char** environ;
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 namespace {
 

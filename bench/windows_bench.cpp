@@ -61,7 +61,7 @@
 #include "VornikpMain.h"
 #include "bench/BenchSupport.h"
 #include "platform/Testing.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 #include "platform/db/Alias.h"
 
 namespace {

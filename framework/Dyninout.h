@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/Statements.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 // One of the three command buttons, found by name.
 struct TButtonRef {

@@ -9,7 +9,7 @@
 #include "Dialogs.h"
 #include "Events.h"
 #include "Exceptions.h"
-#include "Vcl.h"
+#include "Platform.h"
 
 TApplication* Application = nullptr;
 
@@ -26,7 +26,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   if (!QApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
   // The main form's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
-  RegisterVclClasses();
+  RegisterPlatformClasses();
   Application = this;
 }
 

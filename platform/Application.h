@@ -14,7 +14,7 @@
 class TApplication : public TComponent {
  public:
   // Starts the platform: the widget toolkit, and the design registry with
-  // the library's classes (RegisterVclClasses). One per process.
+  // the library's classes (RegisterPlatformClasses). One per process.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 

@@ -7,9 +7,9 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-using vcl_internal::Q;
-using vcl_internal::S;
-using vcl_internal::WidgetOf;
+using platform_internal::Q;
+using platform_internal::S;
+using platform_internal::WidgetOf;
 
 namespace {
 
@@ -26,7 +26,7 @@ class PushButton : public QPushButton {
   }
 };
 
-struct ButtonImpl : vcl_internal::ControlImpl {
+struct ButtonImpl : platform_internal::ControlImpl {
   ButtonImpl() : ControlImpl(new PushButton) {
     width = 94;
     height = 31;
@@ -55,8 +55,8 @@ void TButton::Click() {
 
 void RegisterButtonClass() {
   TDesignClass button;
-  button.create = vcl_internal::Factory<TButton>();
-  button.properties["Caption"] = vcl_internal::StringSetter(&TButton::SetCaption);
-  button.properties["OnClick"] = vcl_internal::HandlerSetter(&TButton::OnClick);
+  button.create = platform_internal::Factory<TButton>();
+  button.properties["Caption"] = platform_internal::StringSetter(&TButton::SetCaption);
+  button.properties["OnClick"] = platform_internal::HandlerSetter(&TButton::OnClick);
   RegisterDesignClass("TButton", button, "TControl");
 }

@@ -10,10 +10,10 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
-constexpr const char* kControlProperty = "vcl_control";
+constexpr const char* kControlProperty = "platform_control";
 }
 
 double DesignScale() {
@@ -84,14 +84,14 @@ void SetControlProperty(QWidget* w, TControl* c) {
   w->setProperty(kControlProperty, QVariant::fromValue<void*>(c));
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal
 
-using vcl_internal::ControlImpl;
+using platform_internal::ControlImpl;
 
 TControl::TControl(TComponent* owner, std::unique_ptr<ControlImpl> impl)
     : TComponent(owner), impl_(std::move(impl)) {
   impl_->control = this;
-  vcl_internal::SetControlProperty(impl_->widget, this);
+  platform_internal::SetControlProperty(impl_->widget, this);
   impl_->widget->setFocusPolicy(impl_->FocusPolicy());
   impl_->ApplyCtl3D(impl_->ctl3D);
 }
@@ -119,7 +119,7 @@ void TControl::SetParent(TControl* parent) {
   impl_->ApplyGeometry();
   // Without a parent the widget would be a window of its own: keep it hidden.
   w->setVisible(parent && impl_->visible);
-  if (parent) vcl_internal::ApplyTabOrder(*parent);
+  if (parent) platform_internal::ApplyTabOrder(*parent);
 }
 
 int TControl::Left() const { return impl_->left; }
@@ -159,14 +159,14 @@ bool TControl::TabStop() const { return impl_->tabStop; }
 void TControl::SetTabStop(bool tabStop) {
   impl_->tabStop = tabStop;
   if (impl_->widget) impl_->widget->setFocusPolicy(impl_->FocusPolicy());
-  if (parent_) vcl_internal::ApplyTabOrder(*parent_);
+  if (parent_) platform_internal::ApplyTabOrder(*parent_);
 }
 
 int TControl::TabOrder() const { return impl_->tabOrder; }
 
 void TControl::SetTabOrder(int order) {
   impl_->tabOrder = order;
-  if (parent_) vcl_internal::ApplyTabOrder(*parent_);
+  if (parent_) platform_internal::ApplyTabOrder(*parent_);
 }
 
 bool TControl::Ctl3D() const { return impl_->ctl3D; }
@@ -197,7 +197,7 @@ TControl* FocusedControl() {
     QWidget* active = QApplication::activeWindow();
     if (active) w = active->focusWidget();
   }
-  return vcl_internal::ControlOf(w);
+  return platform_internal::ControlOf(w);
 }
 
 namespace {
@@ -206,7 +206,7 @@ namespace {
 // others.
 TPropertySetter BoundSetter(int which) {
   return [which](TComponent& c, const TDesignValue& v, TDesignContext&) {
-    TControl& t = vcl_internal::As<TControl>(c);
+    TControl& t = platform_internal::As<TControl>(c);
     int bounds[4] = {t.Left(), t.Top(), t.Width(), t.Height()};
     bounds[which] = DesignInteger(v);
     t.SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
@@ -216,9 +216,9 @@ TPropertySetter BoundSetter(int which) {
 }  // namespace
 
 void RegisterControlClass() {
-  using vcl_internal::As;
-  using vcl_internal::BooleanSetter;
-  using vcl_internal::IntegerSetter;
+  using platform_internal::As;
+  using platform_internal::BooleanSetter;
+  using platform_internal::IntegerSetter;
   TDesignClass control;
   control.properties["Bounds"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     if (v.kind != TDesignValue::List || v.items.size() != 4) RaiseDesignKindError("left, top, width, height", v);

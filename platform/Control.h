@@ -11,7 +11,7 @@
 
 #include "Component.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 struct ControlImpl;
 }
 
@@ -49,14 +49,14 @@ class TControl : public TComponent {
   void SetFocus();
   bool Focused() const;
 
-  vcl_internal::ControlImpl& Impl() const { return *impl_; }
+  platform_internal::ControlImpl& Impl() const { return *impl_; }
 
  protected:
-  TControl(TComponent* owner, std::unique_ptr<vcl_internal::ControlImpl> impl);
+  TControl(TComponent* owner, std::unique_ptr<platform_internal::ControlImpl> impl);
 
  private:
   TControl* parent_ = nullptr;
-  std::unique_ptr<vcl_internal::ControlImpl> impl_;
+  std::unique_ptr<platform_internal::ControlImpl> impl_;
 };
 
 // The control that has the keyboard focus, or nullptr.

@@ -1,7 +1,7 @@
 #pragma once
 // The design registry: the component classes that designs may name, each
 // with its factory and the setters of its properties. Every class of the
-// library registers itself beside its own code; RegisterVclClasses (Vcl.h)
+// library registers itself beside its own code; RegisterPlatformClasses (Platform.h)
 // calls those registrations once, when the application object starts.
 // A name that is not registered is a design fault, never ignored.
 

@@ -10,9 +10,9 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-using vcl_internal::Q;
-using vcl_internal::S;
-using vcl_internal::WidgetOf;
+using platform_internal::Q;
+using platform_internal::S;
+using platform_internal::WidgetOf;
 
 namespace {
 
@@ -36,12 +36,12 @@ class CharLimitValidator : public QValidator {
       input.remove(i, 1);
       if (i < pos) --pos;
     }
-    int excess = vcl_internal::CharCountOf(input) - std::max(limit, std::min(accepted_, 255));
-    vcl_internal::DropCharsBefore(input, pos, excess);
+    int excess = platform_internal::CharCountOf(input) - std::max(limit, std::min(accepted_, 255));
+    platform_internal::DropCharsBefore(input, pos, excess);
     int end = static_cast<int>(input.size());
-    vcl_internal::DropCharsBefore(input, end, excess);
+    platform_internal::DropCharsBefore(input, end, excess);
     if (pos > input.size()) pos = static_cast<int>(input.size());
-    accepted_ = vcl_internal::CharCountOf(input);
+    accepted_ = platform_internal::CharCountOf(input);
     return Acceptable;
   }
 
@@ -49,7 +49,7 @@ class CharLimitValidator : public QValidator {
   mutable int accepted_ = 0;  // the characters of the text last accepted
 };
 
-struct EditImpl : vcl_internal::ControlImpl {
+struct EditImpl : platform_internal::ControlImpl {
   EditImpl() : ControlImpl(new QLineEdit), validator(new CharLimitValidator(widget.data())) {
     edit()->setMaxLength(2 * 255);
     edit()->setValidator(validator);
@@ -99,8 +99,8 @@ void TEdit::SetMaxLength(int length) {
 
 void RegisterEditClass() {
   TDesignClass edit;
-  edit.create = vcl_internal::Factory<TEdit>();
-  edit.properties["Text"] = vcl_internal::StringSetter(&TEdit::SetText);
-  edit.properties["MaxLength"] = vcl_internal::IntegerSetter(&TEdit::SetMaxLength);
+  edit.create = platform_internal::Factory<TEdit>();
+  edit.properties["Text"] = platform_internal::StringSetter(&TEdit::SetText);
+  edit.properties["MaxLength"] = platform_internal::IntegerSetter(&TEdit::SetMaxLength);
   RegisterDesignClass("TEdit", edit, "TControl");
 }

@@ -37,9 +37,9 @@ std::chrono::steady_clock::time_point lastEnd;
 bool ended = false;
 }  // namespace
 
-int vcl_internal::HandlersRunning() { return running; }
+int platform_internal::HandlersRunning() { return running; }
 
-long long vcl_internal::MsSinceHandlersRan() {
+long long platform_internal::MsSinceHandlersRan() {
   if (!ended) return 1LL << 40;
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastEnd).count();
 }

@@ -22,11 +22,11 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
 bool RunReportingExceptions(const std::function<void()>& block,
                             const std::function<void(const std::exception&)>& report = {});
 
-namespace vcl_internal {
+namespace platform_internal {
 // How many event handlers run now (CallEventHandler), the outer ones
 // waiting in a nested event loop.
 int HandlersRunning();
 // Milliseconds since the last outermost handler ended (a large number
 // before the first).
 long long MsSinceHandlersRan();
-}  // namespace vcl_internal
+}  // namespace platform_internal

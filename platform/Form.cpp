@@ -59,9 +59,9 @@ class StatusLine : public QLabel {
   }
   void Place() {
     const QWidget* form = parentWidget();
-    const int margin = vcl_internal::ToScreen(15);
+    const int margin = platform_internal::ToScreen(15);
     const int height = sizeHint().height();
-    setGeometry(margin, form->height() - height - vcl_internal::ToScreen(6), std::max(0, form->width() - 2 * margin),
+    setGeometry(margin, form->height() - height - platform_internal::ToScreen(6), std::max(0, form->width() - 2 * margin),
                 height);
   }
 
@@ -72,7 +72,7 @@ class StatusLine : public QLabel {
   }
 };
 
-struct FormImpl : vcl_internal::ControlImpl {
+struct FormImpl : platform_internal::ControlImpl {
   FormImpl(TForm* form) : ControlImpl(new FormWidget(form)) {
     left = 0;
     top = 0;
@@ -91,7 +91,7 @@ struct FormImpl : vcl_internal::ControlImpl {
   void ApplyGeometry() override {
     // The design size is the smallest (the window manager is told so too);
     // set before the size, which the old smallest size would clamp.
-    if (widget) widget->setMinimumSize(vcl_internal::ToScreen(width), vcl_internal::ToScreen(height));
+    if (widget) widget->setMinimumSize(platform_internal::ToScreen(width), platform_internal::ToScreen(height));
     ControlImpl::ApplyGeometry();
   }
   static std::string S(const QString& s) { return s.toStdString(); }
@@ -127,7 +127,7 @@ void TForm::InitializeForm() {
 }
 
 void TForm::InitializeFormFromText(const std::string& designText, const std::string& resourceName) {
-  vcl_internal::LoadDesign(*this, designText, resourceName);
+  platform_internal::LoadDesign(*this, designText, resourceName);
   FinishLoading(resourceName);
 }
 
@@ -139,7 +139,7 @@ void TForm::FinishLoading(const std::string& resourceName) {
       throw EDesignError(resourceName + ": component '" + b.name + "' is a " + c->ClassName() +
                          ", not of the class the form expects");
   }
-  vcl_internal::ApplyTabOrder(*this);
+  platform_internal::ApplyTabOrder(*this);
   // Loaded may add components (it should not), so count afresh each turn.
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
   // The form's own loaded step, once its components are ready.
@@ -177,7 +177,7 @@ void TForm::SetFont(const std::string& name, int height) {
   (void)substituted;
   QFont font(QString::fromStdString(name));
   if (height != 0) {
-    const int target = std::max(1, vcl_internal::ToScreen(std::abs(height)));
+    const int target = std::max(1, platform_internal::ToScreen(std::abs(height)));
     font.setPixelSize(target);
     if (height > 0) {
       for (int i = 0; i < 3; ++i) {
@@ -255,7 +255,7 @@ int TForm::DesignLine(const TComponent& component) const {
   return it == designLines_.end() ? 0 : it->second;
 }
 
-void vcl_internal::NoteDesignLine(TForm& form, const TComponent& component, int line) {
+void platform_internal::NoteDesignLine(TForm& form, const TComponent& component, int line) {
   form.designLines_[&component] = line;
 }
 
@@ -286,9 +286,9 @@ void TForm::RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> 
 }
 
 void RegisterFormClass() {
-  using vcl_internal::As;
+  using platform_internal::As;
   TDesignClass form;  // no factory: forms are made by their own code
-  form.properties["Caption"] = vcl_internal::StringSetter(&TForm::SetCaption);
+  form.properties["Caption"] = platform_internal::StringSetter(&TForm::SetCaption);
   form.properties["Font.Name"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     TForm& f = As<TForm>(c);
     f.SetFont(DesignString(v), f.FontHeight());
@@ -297,6 +297,6 @@ void RegisterFormClass() {
     TForm& f = As<TForm>(c);
     f.SetFont(f.FontName(), DesignInteger(v));
   };
-  form.properties["OnCreate"] = vcl_internal::HandlerSetter(&TForm::OnCreate);
+  form.properties["OnCreate"] = platform_internal::HandlerSetter(&TForm::OnCreate);
   RegisterDesignClass("TForm", form, "TControl");
 }

@@ -24,10 +24,10 @@ constexpr unsigned WM_USER = 0x0400;
 constexpr std::uint16_t VK_ESCAPE = 0x1B;
 
 class TForm;
-namespace vcl_internal {
+namespace platform_internal {
 // Notes the line of the design at which a component's block starts.
 void NoteDesignLine(TForm& form, const TComponent& component, int line);
-}  // namespace vcl_internal
+}  // namespace platform_internal
 
 // A window whose components come from a design resource.
 //
@@ -118,7 +118,7 @@ class TForm : public TControl {
   void RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
 
  private:
-  friend void vcl_internal::NoteDesignLine(TForm&, const TComponent&, int);
+  friend void platform_internal::NoteDesignLine(TForm&, const TComponent&, int);
   struct Binding {
     std::string name;
     std::function<bool(TComponent*)> bind;

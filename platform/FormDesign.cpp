@@ -255,7 +255,7 @@ class Loader : public TDesignContext {
                            ", not '" + first.className + "'");
     CheckName(first);
     form_.SetName(first.name);
-    vcl_internal::NoteDesignLine(form_, form_, first.line);
+    platform_internal::NoteDesignLine(form_, form_, first.line);
     const TDesignClass* formClass = FindDesignClass("TForm");
     Apply(form_, *formClass, "TForm", first);
 
@@ -276,7 +276,7 @@ class Loader : public TDesignContext {
       }
       if (!c) Fail(b.line, "cannot create " + className);
       c->SetName(b.name);
-      vcl_internal::NoteDesignLine(form_, *c, b.line);
+      platform_internal::NoteDesignLine(form_, *c, b.line);
       if (auto* control = dynamic_cast<TControl*>(c)) control->SetParent(&form_);
       Apply(*c, *cls, className, b);
     }
@@ -406,6 +406,6 @@ std::vector<std::string> DesignResourceNames() {
   return {names.begin(), names.end()};
 }
 
-void vcl_internal::LoadDesign(TForm& form, const std::string& text, const std::string& resourceName) {
+void platform_internal::LoadDesign(TForm& form, const std::string& text, const std::string& resourceName) {
   Loader(form, resourceName).Load(text);
 }

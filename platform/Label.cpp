@@ -8,9 +8,9 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-using vcl_internal::Q;
-using vcl_internal::S;
-using vcl_internal::WidgetOf;
+using platform_internal::Q;
+using platform_internal::S;
+using platform_internal::WidgetOf;
 
 namespace {
 
@@ -32,7 +32,7 @@ class Label : public QLabel {
   }
 };
 
-struct LabelImpl : vcl_internal::ControlImpl {
+struct LabelImpl : platform_internal::ControlImpl {
   LabelImpl() : ControlImpl(new Label) {
     width = 60;
     height = 20;
@@ -64,7 +64,7 @@ void TLabel::SetCaption(const std::string& caption) {
 
 void RegisterLabelClass() {
   TDesignClass label;
-  label.create = vcl_internal::Factory<TLabel>();
-  label.properties["Caption"] = vcl_internal::StringSetter(&TLabel::SetCaption);
+  label.create = platform_internal::Factory<TLabel>();
+  label.properties["Caption"] = platform_internal::StringSetter(&TLabel::SetCaption);
   RegisterDesignClass("TLabel", label, "TControl");
 }

@@ -19,13 +19,13 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-using vcl_internal::ApplyFrame;
-using vcl_internal::Q;
+using platform_internal::ApplyFrame;
+using platform_internal::Q;
 
 namespace {
 
-using vcl_internal::RowStore;
-using vcl_internal::SharedRows;
+using platform_internal::RowStore;
+using platform_internal::SharedRows;
 
 bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -80,7 +80,7 @@ class ListModel : public QAbstractListModel {
     texts_.push_back(s);
     return Appended(object);
   }
-  int AppendField(const vcl_internal::FieldSource& source) {
+  int AppendField(const platform_internal::FieldSource& source) {
     Segment* last = segments_.empty() ? nullptr : &segments_.back();
     if (!last || last->rows.get() != source.rows->get() || last->column != source.column ||
         last->row + static_cast<std::size_t>(last->count) != source.row)
@@ -160,7 +160,7 @@ class ListModel : public QAbstractListModel {
     const Segment& seg = SegmentOf(i);
     const std::size_t at = seg.row + static_cast<std::size_t>(i - seg.first);
     if (!seg.rows) return texts_[at];
-    return vcl_internal::CellText(seg.rows->store.Get(at, seg.column), scratch);
+    return platform_internal::CellText(seg.rows->store.Get(at, seg.column), scratch);
   }
 
   // Items from..to-1 in turn, each segment read in one pass.
@@ -176,7 +176,7 @@ class ListModel : public QAbstractListModel {
       }
       RowStore::ColumnReader reader(seg.rows->store, seg.column, seg.row + static_cast<std::size_t>(i - seg.first));
       for (; i < end; ++i)
-        if (StartsWithIgnoringCase(vcl_internal::CellText(reader.Next(), scratch), prefix)) return i;
+        if (StartsWithIgnoringCase(platform_internal::CellText(reader.Next(), scratch), prefix)) return i;
     }
     return -1;
   }
@@ -269,7 +269,7 @@ class ListView : public QListView {
   ListBoxImpl* impl_;
 };
 
-struct ListBoxImpl : vcl_internal::ControlImpl {
+struct ListBoxImpl : platform_internal::ControlImpl {
   ListBoxImpl() : ControlImpl(new ListView(this)) {
     width = 150;
     height = 120;
@@ -381,8 +381,8 @@ class ListItems : public TStrings {
     return impl_->model->Append(s, object);
   }
   int AddFieldValue(const TField& field) override {
-    vcl_internal::FieldSource source;
-    if (!vcl_internal::FieldAccess::Source(field, source)) return Add(std::string());
+    platform_internal::FieldSource source;
+    if (!platform_internal::FieldAccess::Source(field, source)) return Add(std::string());
     return impl_->model->AppendField(source);
   }
   void Clear() override {
@@ -434,13 +434,13 @@ void TListBox::SetItemIndex(int index) {
 int TListBox::ItemHeight() const {
   auto& impl = static_cast<ListBoxImpl&>(Impl());
   if (impl.itemHeight > 0) return impl.itemHeight;
-  return static_cast<int>(std::lround(impl.view()->fontMetrics().height() / vcl_internal::DesignScale()));
+  return static_cast<int>(std::lround(impl.view()->fontMetrics().height() / platform_internal::DesignScale()));
 }
 
 void TListBox::SetItemHeight(int height) {
   auto& impl = static_cast<ListBoxImpl&>(Impl());
   impl.itemHeight = height > 0 ? height : 0;
-  impl.delegate->itemHeight = impl.itemHeight > 0 ? vcl_internal::ToScreen(impl.itemHeight) : 0;
+  impl.delegate->itemHeight = impl.itemHeight > 0 ? platform_internal::ToScreen(impl.itemHeight) : 0;
   // Uniform item sizes cache the first row's height; a new layout asks
   // again, and keeps the selection.
   impl.model->Flush();
@@ -449,12 +449,12 @@ void TListBox::SetItemHeight(int height) {
 
 void RegisterListBoxClass() {
   TDesignClass list;
-  list.create = vcl_internal::Factory<TListBox>();
-  list.properties["Items"] = vcl_internal::StringsSetter(&TListBox::Items);
-  list.properties["ItemHeight"] = vcl_internal::IntegerSetter(&TListBox::SetItemHeight);
+  list.create = platform_internal::Factory<TListBox>();
+  list.properties["Items"] = platform_internal::StringsSetter(&TListBox::Items);
+  list.properties["ItemHeight"] = platform_internal::IntegerSetter(&TListBox::SetItemHeight);
   list.properties["Sorted"] = [](TComponent&, const TDesignValue& v, TDesignContext&) {
     if (DesignBoolean(v)) throw EDesignError("sorted list boxes are not supported");
   };
-  list.properties["OnClick"] = vcl_internal::HandlerSetter(&TListBox::OnClick);
+  list.properties["OnClick"] = platform_internal::HandlerSetter(&TListBox::OnClick);
   RegisterDesignClass("TListBox", list, "TControl");
 }

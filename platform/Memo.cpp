@@ -13,10 +13,10 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
-using vcl_internal::ApplyFrame;
-using vcl_internal::Q;
-using vcl_internal::S;
-using vcl_internal::WidgetOf;
+using platform_internal::ApplyFrame;
+using platform_internal::Q;
+using platform_internal::S;
+using platform_internal::WidgetOf;
 
 namespace {
 
@@ -72,10 +72,10 @@ class MemoWidget : public QPlainTextEdit {
     QString added = after.mid(start, end - start);
     QString kept = added;
     kept.remove(QChar(0));
-    int excess = vcl_internal::CharCountOf(after) - (static_cast<int>(added.size()) - static_cast<int>(kept.size())) -
-                 std::max(limit, std::min(vcl_internal::CharCountOf(before), 255));
+    int excess = platform_internal::CharCountOf(after) - (static_cast<int>(added.size()) - static_cast<int>(kept.size())) -
+                 std::max(limit, std::min(platform_internal::CharCountOf(before), 255));
     int keptEnd = static_cast<int>(kept.size());
-    vcl_internal::DropCharsBefore(kept, keptEnd, excess);
+    platform_internal::DropCharsBefore(kept, keptEnd, excess);
     if (kept == added) return;
     // One step for undo with the edit itself.
     QTextCursor cursor(document());
@@ -90,7 +90,7 @@ class MemoWidget : public QPlainTextEdit {
   bool editing_ = false;
 };
 
-struct MemoImpl : vcl_internal::ControlImpl {
+struct MemoImpl : platform_internal::ControlImpl {
   MemoImpl() : ControlImpl(new MemoWidget) {
     width = 230;
     height = 110;
@@ -209,8 +209,8 @@ void TMemo::SetMaxLength(int length) {
 
 void RegisterMemoClass() {
   TDesignClass memo;
-  memo.create = vcl_internal::Factory<TMemo>();
-  memo.properties["Lines"] = vcl_internal::StringsSetter(&TMemo::Lines);
-  memo.properties["MaxLength"] = vcl_internal::IntegerSetter(&TMemo::SetMaxLength);
+  memo.create = platform_internal::Factory<TMemo>();
+  memo.properties["Lines"] = platform_internal::StringsSetter(&TMemo::Lines);
+  memo.properties["MaxLength"] = platform_internal::IntegerSetter(&TMemo::SetMaxLength);
   RegisterDesignClass("TMemo", memo, "TControl");
 }

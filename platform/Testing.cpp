@@ -135,7 +135,7 @@ bool IsShownWithCaption(TForm& form, const std::string& caption) {
   return w && w->isVisible() && w->windowTitle() == QString::fromStdString(caption);
 }
 
-double DesignScale() { return vcl_internal::DesignScale(); }
+double DesignScale() { return platform_internal::DesignScale(); }
 
 ScreenRect WidgetGeometry(TControl& control) {
   const QRect g = WidgetOf(control)->geometry();

@@ -223,7 +223,7 @@ std::string DefaultFileName(const std::string& alias) {
 
 // Runs the script into a fresh SQLite file at `file`.
 void CreateSqliteFile(const std::string& alias, const std::string& file, const std::string& script) {
-  const std::string error = vcl_internal::CreateSQLiteFile(file, SplitSqlScript(script, "sqlite"));
+  const std::string error = platform_internal::CreateSQLiteFile(file, SplitSqlScript(script, "sqlite"));
   if (!error.empty()) Fail(alias, "cannot create the default database " + file + ": " + error);
 }
 

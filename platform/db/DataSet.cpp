@@ -9,7 +9,7 @@
 #include "internal/DataSetImpl.h"
 #include "internal/FieldSource.h"
 
-using vcl_internal::DataSetImpl;
+using platform_internal::DataSetImpl;
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner), impl_(std::make_unique<DataSetImpl>()) {}
 
@@ -43,12 +43,12 @@ void TDataSet::Loaded() {
 
 void TDataSet::Open() {
   if (active_) return;
-  impl_->rows = vcl_internal::NoRows();
+  impl_->rows = platform_internal::NoRows();
   try {
     OpenCursor();
     BindFields();
   } catch (...) {
-    impl_->rows = vcl_internal::NoRows();
+    impl_->rows = platform_internal::NoRows();
     for (TField* f : persistent_) f->column_ = -1;
     CloseCursor();
     throw;
@@ -63,7 +63,7 @@ void TDataSet::Close() {
   if (!active_) return;
   active_ = false;
   CloseCursor();
-  impl_->rows = vcl_internal::NoRows();
+  impl_->rows = platform_internal::NoRows();
   impl_->current = 0;
   impl_->eof = impl_->bof = true;
   for (TField* f : persistent_) f->column_ = -1;
@@ -181,7 +181,7 @@ TField* TDataSet::FindField(const std::string& name) const {
 }
 
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues) {
-  using vcl_internal::RowStore;
+  using platform_internal::RowStore;
   struct Key {
     int column;
     const std::string* value;
@@ -212,7 +212,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
       if (!all) continue;
       const Key& k = keys[i];
       if (cell.tag == RowStore::Integer) all = k.integer && cell.integer == k.number;
-      else all = vcl_internal::CellText(cell, scratch) == *k.value;
+      else all = platform_internal::CellText(cell, scratch) == *k.value;
     }
     if (!all) continue;
     impl_->current = row;

@@ -9,7 +9,7 @@
 #include "../Events.h"
 #include "Field.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 struct DataSetImpl;
 }
 
@@ -56,7 +56,7 @@ class TDataSet : public TComponent {
   // Runs after every successful open, with the data set as Sender.
   TNotifyEvent AfterOpen;
 
-  vcl_internal::DataSetImpl& Impl() const { return *impl_; }
+  platform_internal::DataSetImpl& Impl() const { return *impl_; }
 
  protected:
   // Runs the data set's statement and returns its rows (derived classes).
@@ -74,5 +74,5 @@ class TDataSet : public TComponent {
   bool openPending_ = false;
   std::vector<TField*> persistent_;
   std::vector<std::unique_ptr<TField>> dynamic_;
-  std::unique_ptr<vcl_internal::DataSetImpl> impl_;
+  std::unique_ptr<platform_internal::DataSetImpl> impl_;
 };

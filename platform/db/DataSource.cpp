@@ -6,7 +6,7 @@
 
 void RegisterDataSourceClass() {
   TDesignClass dataSource;
-  dataSource.create = vcl_internal::Factory<TDataSource>();
-  dataSource.properties["DataSet"] = vcl_internal::ReferenceSetter(&TDataSource::SetDataSet, "a data set");
+  dataSource.create = platform_internal::Factory<TDataSource>();
+  dataSource.properties["DataSet"] = platform_internal::ReferenceSetter(&TDataSource::SetDataSet, "a data set");
   RegisterDesignClass("TDataSource", dataSource);
 }

@@ -17,7 +17,7 @@
 #include "internal/PostgreSQL.h"
 #include "internal/SQLite.h"
 
-using vcl_internal::DatabaseImpl;
+using platform_internal::DatabaseImpl;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<TDatabase*>& AllDatabases() {
 
 }  // namespace
 
-std::string vcl_internal::DbErrorText(const QSqlError& error) {
+std::string platform_internal::DbErrorText(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
   // SQLite reports "not an error" when the driver itself refused the
   // statement (two statements at once): the driver's text says why.
@@ -46,13 +46,13 @@ std::string vcl_internal::DbErrorText(const QSqlError& error) {
 namespace {
 
 std::string Connect(QSqlDatabase& db, const TAliasParams& params) {
-  return params.driver == "sqlite" ? vcl_internal::ConnectSQLite(db, params)
-                                   : vcl_internal::ConnectPostgreSQL(db, params);
+  return params.driver == "sqlite" ? platform_internal::ConnectSQLite(db, params)
+                                   : platform_internal::ConnectPostgreSQL(db, params);
 }
 
 }  // namespace
 
-EDBEngineError vcl_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
+EDBEngineError platform_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
   const std::string code = error.nativeErrorCode().toStdString();
   const std::string text = DbErrorText(error);
   const bool sqlite = connection.driver == "sqlite";
@@ -69,12 +69,12 @@ EDBEngineError vcl_internal::EngineError(const QSqlError& error, const DatabaseI
   return EDBEngineError(text, kind, code);
 }
 
-bool vcl_internal::ConnectionAlive(const DatabaseImpl& connection) {
+bool platform_internal::ConnectionAlive(const DatabaseImpl& connection) {
   if (!connection.db.isOpen()) return false;
   return connection.driver != "postgresql" || PostgreSQLConnectionAlive(connection.db);
 }
 
-std::string vcl_internal::Reconnect(DatabaseImpl& connection) {
+std::string platform_internal::Reconnect(DatabaseImpl& connection) {
   connection.db.close();
   return Connect(connection.db, connection.params);
 }
@@ -170,10 +170,10 @@ TDatabase* TDatabase::Find(const std::string& databaseName) {
 // connects its database itself, so the order of the two in a design does
 // not matter.
 void RegisterDatabaseClass() {
-  using vcl_internal::BooleanSetter;
-  using vcl_internal::StringSetter;
+  using platform_internal::BooleanSetter;
+  using platform_internal::StringSetter;
   TDesignClass database;
-  database.create = vcl_internal::Factory<TDatabase>();
+  database.create = platform_internal::Factory<TDatabase>();
   database.properties["AliasName"] = StringSetter(&TDatabase::SetAliasName);
   database.properties["DatabaseName"] = StringSetter(&TDatabase::SetDatabaseName);
   database.properties["LoginPrompt"] = BooleanSetter(&TDatabase::SetLoginPrompt);

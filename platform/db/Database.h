@@ -9,7 +9,7 @@
 #include "../Component.h"
 #include "TableSchema.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 struct DatabaseImpl;
 }
 
@@ -50,14 +50,14 @@ class TDatabase : public TComponent {
   // The TDatabase with that database name (ASCII case ignored), or nullptr.
   static TDatabase* Find(const std::string& databaseName);
 
-  vcl_internal::DatabaseImpl& Impl() const { return *impl_; }
+  platform_internal::DatabaseImpl& Impl() const { return *impl_; }
 
  private:
   std::string aliasName_;
   std::string databaseName_;
   bool loginPrompt_ = true;
   bool connectPending_ = false;
-  std::unique_ptr<vcl_internal::DatabaseImpl> impl_;
+  std::unique_ptr<platform_internal::DatabaseImpl> impl_;
 };
 
 // Registers TDatabase and its properties for designs.

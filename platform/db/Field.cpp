@@ -10,8 +10,8 @@
 #include "internal/DataSetImpl.h"
 #include "internal/FieldSource.h"
 
-using vcl_internal::DataSetImpl;
-using vcl_internal::RowStore;
+using platform_internal::DataSetImpl;
+using platform_internal::RowStore;
 
 // ---- TField ----
 
@@ -41,7 +41,7 @@ bool CurrentCell(const TDataSet* ds, int column, RowStore::Cell& cell) {
 
 }  // namespace
 
-std::string_view vcl_internal::CellText(const RowStore::Cell& cell, std::string& scratch) {
+std::string_view platform_internal::CellText(const RowStore::Cell& cell, std::string& scratch) {
   switch (cell.tag) {
     case RowStore::Integer: return scratch = IntToStr(cell.integer);
     case RowStore::Text: return cell.text;
@@ -49,7 +49,7 @@ std::string_view vcl_internal::CellText(const RowStore::Cell& cell, std::string&
   }
 }
 
-bool vcl_internal::FieldAccess::Source(const TField& field, FieldSource& source) {
+bool platform_internal::FieldAccess::Source(const TField& field, FieldSource& source) {
   const TDataSet* ds = field.dataSet_;
   if (!ds || !ds->Active() || field.column_ < 0) return false;
   const DataSetImpl& impl = ds->Impl();
@@ -64,7 +64,7 @@ std::string TField::AsString() const {
   RowStore::Cell cell;
   if (!CurrentCell(dataSet_, column_, cell)) return std::string();
   std::string scratch;
-  return std::string(vcl_internal::CellText(cell, scratch));
+  return std::string(platform_internal::CellText(cell, scratch));
 }
 
 int TField::AsInteger() const {
@@ -108,11 +108,11 @@ void TParam::SetAsString(const std::string& value) {
 }
 
 void RegisterFieldClasses() {
-  using vcl_internal::As;
-  using vcl_internal::Factory;
+  using platform_internal::As;
+  using platform_internal::Factory;
   TDesignClass field;  // no factory: only its derived classes are placed
-  field.properties["DataSet"] = vcl_internal::ReferenceSetter(&TField::SetDataSet, "a data set");
-  field.properties["FieldName"] = vcl_internal::StringSetter(&TField::SetFieldName);
+  field.properties["DataSet"] = platform_internal::ReferenceSetter(&TField::SetDataSet, "a data set");
+  field.properties["FieldName"] = platform_internal::StringSetter(&TField::SetFieldName);
   field.properties["Size"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     const int size = DesignInteger(v);
     if (size < 0) throw EDesignError("a field size cannot be negative");

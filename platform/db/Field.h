@@ -7,7 +7,7 @@
 #include "../Component.h"
 
 class TDataSet;
-namespace vcl_internal {
+namespace platform_internal {
 struct FieldAccess;
 }
 
@@ -34,7 +34,7 @@ class TField : public TComponent {
 
  private:
   friend class TDataSet;
-  friend struct vcl_internal::FieldAccess;
+  friend struct platform_internal::FieldAccess;
   std::string fieldName_;
   TDataSet* dataSet_ = nullptr;
   int size_ = 0;

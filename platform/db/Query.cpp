@@ -23,7 +23,7 @@
 #include "internal/ResultCache.h"
 #include "internal/RawRead.h"
 
-using vcl_internal::DataSetImpl;
+using platform_internal::DataSetImpl;
 
 // The statement's lines: any change closes the query and drops its
 // prepared form.
@@ -113,7 +113,7 @@ std::string ParsePlaceholders(const std::string& text, std::vector<std::string>&
   return out;
 }
 
-vcl_internal::DatabaseImpl& ConnectionOf(const std::string& databaseName, const std::string& queryName) {
+platform_internal::DatabaseImpl& ConnectionOf(const std::string& databaseName, const std::string& queryName) {
   TDatabase* db = TDatabase::Find(databaseName);
   if (!db)
     throw EDatabaseError(queryName + ": no database component has the database name '" + databaseName + "'");
@@ -131,9 +131,9 @@ enum class Lost { ByARead, BeforeAChange, DuringAChange };
 // what became of it, unless an earlier failure has already said that the
 // server could not be reached and nothing was sent since. When the server
 // cannot be reached, it raises that, naming the alias.
-void Restore(vcl_internal::DatabaseImpl& connection, Lost lost) {
+void Restore(platform_internal::DatabaseImpl& connection, Lost lost) {
   const bool told = connection.lossReported;
-  const std::string cause = vcl_internal::Reconnect(connection);
+  const std::string cause = platform_internal::Reconnect(connection);
   connection.lossReported = !cause.empty();
   const char* outcome = lost == Lost::BeforeAChange   ? "the change was not made"
                         : lost == Lost::DuringAChange ? "it is not known whether the change was made"
@@ -198,7 +198,7 @@ bool IsIntegerType(int typeId) {
 // bound by position. A failure raises EDBEngineError with the database's
 // message. (A member class of TQuery, so that it reads the parameters.)
 struct TQuery::Statement {
-  static void Run(QSqlQuery& q, const TQuery& query, const vcl_internal::DatabaseImpl& connection) {
+  static void Run(QSqlQuery& q, const TQuery& query, const platform_internal::DatabaseImpl& connection) {
     const std::string text = query.sql_->Text();
     bool ok;
     if (!query.prepared_) {
@@ -216,20 +216,20 @@ struct TQuery::Statement {
         ok = q.exec();
       }
     }
-    if (!ok) throw vcl_internal::EngineError(q.lastError(), connection);
+    if (!ok) throw platform_internal::EngineError(q.lastError(), connection);
   }
 };
 
 void TQuery::OpenCursor() {
-  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   // A read runs again once on a connection opened again after it was lost.
   bool restored = false;
-  if (!vcl_internal::ConnectionAlive(connection)) {
+  if (!platform_internal::ConnectionAlive(connection)) {
     Restore(connection, Lost::ByARead);
     restored = true;
   }
   if (!OnTablesChanged) watch_.reset();
-  else if (!watch_) watch_ = std::make_unique<vcl_internal::ChangeWatch>(*this);
+  else if (!watch_) watch_ = std::make_unique<platform_internal::ChangeWatch>(*this);
   for (;;) {
     try {
       if (watch_) watch_->BeforeRead(connection);
@@ -244,13 +244,13 @@ void TQuery::OpenCursor() {
   }
 }
 
-void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
+void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   QSqlDatabase db = connection.db;
   DataSetImpl& impl = Impl();
   // A statement without parameters is read by the engine's own reader when
   // it takes it (and its rows reused while the data is unchanged).
   if (params_.empty()) {
-    if (vcl_internal::SharedRows rows = vcl_internal::ReadRows(db, sql_->Text())) {
+    if (platform_internal::SharedRows rows = platform_internal::ReadRows(db, sql_->Text())) {
       impl.rows = std::move(rows);
       return;
     }
@@ -261,13 +261,13 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
   if (!q.isSelect()) throw EDatabaseError(Name() + ": the statement returns no rows");
   const QSqlRecord record = q.record();
   const int columns = record.count();
-  auto rows = std::make_shared<vcl_internal::RowSet>(columns);
-  if (connection.driver == "postgresql") rows->tables = vcl_internal::PostgreSQLResultTables(q);
+  auto rows = std::make_shared<platform_internal::RowSet>(columns);
+  if (connection.driver == "postgresql") rows->tables = platform_internal::PostgreSQLResultTables(q);
   for (int i = 0; i < columns; ++i) {
     rows->columnNames.push_back(record.fieldName(i).toStdString());
     rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
   }
-  vcl_internal::RowStore& store = rows->store;
+  platform_internal::RowStore& store = rows->store;
   std::vector<QVariant> values(static_cast<std::size_t>(columns));
   std::vector<QByteArray> texts(static_cast<std::size_t>(columns));
   std::vector<bool> integers(static_cast<std::size_t>(columns));
@@ -281,15 +281,15 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
       integers[k] = !v.isNull() && (IsIntegerType(type) || (type == QMetaType::ULongLong &&
                                     v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
       if (v.isNull() || integers[k]) {
-        bound += vcl_internal::RowStore::IntegerBound();
+        bound += platform_internal::RowStore::IntegerBound();
         continue;
       }
       // A date or a time as the server wrote it: Qt's value of it is not
       // exact (RawRead.h).
       const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
-      if (!dateOrTime || !vcl_internal::PostgreSQLValueText(q, i, texts[k]))
+      if (!dateOrTime || !platform_internal::PostgreSQLValueText(q, i, texts[k]))
         texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-      bound += vcl_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
+      bound += platform_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
     }
     store.BeginRow(bound);
     for (int i = 0; i < columns; ++i) {
@@ -301,17 +301,17 @@ void TQuery::ReadCursor(vcl_internal::DatabaseImpl& connection) {
     store.EndRow();
   }
   if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-    throw vcl_internal::EngineError(q.lastError(), connection);
+    throw platform_internal::EngineError(q.lastError(), connection);
   // Done with the statement: it holds no lock once the rows are copied.
   q.finish();
   impl.rows = std::move(rows);
 }
 
 void TQuery::ExecSQL() {
-  vcl_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   rowsAffected_ = -1;
   // Found before anything was sent: the statement has not run.
-  if (!vcl_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
+  if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
   {
     QSqlQuery q(connection.db);
     q.setForwardOnly(true);
@@ -333,10 +333,10 @@ void TQuery::ExecSQL() {
 // loaded step connects that database itself.
 void RegisterQueryClass() {
   TDesignClass query;
-  query.create = vcl_internal::Factory<TQuery>();
-  query.properties["DatabaseName"] = vcl_internal::StringSetter(&TQuery::SetDatabaseName);
-  query.properties["SQL"] = vcl_internal::StringsSetter(&TQuery::SQL);
-  query.properties["Active"] = vcl_internal::BooleanSetter(&TQuery::SetActiveOnLoad);
-  query.properties["AfterOpen"] = vcl_internal::HandlerSetter(&TQuery::AfterOpen);
+  query.create = platform_internal::Factory<TQuery>();
+  query.properties["DatabaseName"] = platform_internal::StringSetter(&TQuery::SetDatabaseName);
+  query.properties["SQL"] = platform_internal::StringsSetter(&TQuery::SQL);
+  query.properties["Active"] = platform_internal::BooleanSetter(&TQuery::SetActiveOnLoad);
+  query.properties["AfterOpen"] = platform_internal::HandlerSetter(&TQuery::AfterOpen);
   RegisterDesignClass("TQuery", query);
 }

@@ -10,7 +10,7 @@
 #include "DataSet.h"
 #include "Field.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 struct DatabaseImpl;
 class ChangeWatch;
 }
@@ -75,7 +75,7 @@ class TQuery : public TDataSet {
   void OpenCursor() override;
 
  private:
-  void ReadCursor(vcl_internal::DatabaseImpl& connection);
+  void ReadCursor(platform_internal::DatabaseImpl& connection);
   class Lines;
   struct Statement;
   std::string databaseName_;
@@ -83,7 +83,7 @@ class TQuery : public TDataSet {
   std::vector<TParam> params_;
   bool prepared_ = false;
   int rowsAffected_ = -1;
-  std::unique_ptr<vcl_internal::ChangeWatch> watch_;
+  std::unique_ptr<platform_internal::ChangeWatch> watch_;
 };
 
 // Registers TQuery and its properties for designs.

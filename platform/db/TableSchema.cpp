@@ -80,7 +80,7 @@ const TColumnSchema* TTableSchema::FindColumn(const std::string& written) const 
 
 namespace {
 
-using vcl_internal::DatabaseImpl;
+using platform_internal::DatabaseImpl;
 
 bool IsPostgreSQL(const DatabaseImpl& impl) { return impl.driver == "postgresql"; }
 

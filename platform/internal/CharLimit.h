@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // The characters of s: its UTF-16 units less the second half of each pair.
 inline int CharCountOf(const QString& s) {
@@ -29,4 +29,4 @@ inline void DropCharsBefore(QString& s, int& pos, int& excess) {
   }
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

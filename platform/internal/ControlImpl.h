@@ -10,7 +10,7 @@
 
 #include "../Control.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // Screen pixels per design pixel: the screen's logical resolution over the
 // 120 pixels per inch that designs are drawn at.
@@ -68,4 +68,4 @@ void ApplyFrame(QFrame* frame, bool ctl3D);
 // ascending TabOrder, component order among equals.
 void ApplyTabOrder(TControl& container);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -10,7 +10,7 @@
 #include "../Events.h"
 #include "../Strings.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // The component a property is set on, as the class that declares the
 // property; another class is a design fault.
@@ -74,4 +74,4 @@ inline std::function<TComponent*(TComponent*)> Factory() {
   return [](TComponent* owner) -> TComponent* { return new T(owner); };
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

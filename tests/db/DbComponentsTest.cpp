@@ -1132,7 +1132,7 @@ TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
     TAliasParams params;
     params.driver = "postgresql";
     params.options = c.options;
-    const std::string options = vcl_internal::PostgreSQLOptions(params, "it's me");
+    const std::string options = platform_internal::PostgreSQLOptions(params, "it's me");
     EXPECT_EQ(options.rfind(c.options, 0), 0u) << options;
     EXPECT_EQ(options.find("connect_timeout=10") != std::string::npos, c.defaultTimeout) << options;
     // The program's name, quoted for libpq, unless something else names it.

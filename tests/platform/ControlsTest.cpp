@@ -7,7 +7,7 @@
 
 #include "tests/platform/ListError.h"
 #include "platform/Testing.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 namespace {
 

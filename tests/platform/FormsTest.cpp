@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Testing.h"
-#include "platform/Vcl.h"
+#include "platform/Platform.h"
 
 namespace {
 

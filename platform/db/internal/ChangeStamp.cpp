@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string PostgreSQLSnapshot(pg_conn* connection) {
   return PostgreSQLQueryText(connection, "select pg_current_snapshot()::text");
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -21,7 +21,7 @@
 struct sqlite3;
 struct pg_conn;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // The engine's own connection behind a Qt SQL connection (QSqlDriver's
 // handle), or nullptr when it is not of that engine or not open.
@@ -53,4 +53,4 @@ std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs);
 // that no transaction that changed anything committed in between.
 std::string PostgreSQLSnapshot(pg_conn* connection);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

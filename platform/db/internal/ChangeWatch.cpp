@@ -15,7 +15,7 @@
 #include "RowStore.h"
 #include "SQLite.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -170,4 +170,4 @@ void ChangeWatch::UpdateTick() {
   else if (!needed && tick_.isActive()) tick_.stop();
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -36,7 +36,7 @@
 
 class TQuery;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 struct DatabaseImpl;
 struct RowSet;
@@ -90,4 +90,4 @@ class ChangeWatch : public QObject {
   qint64 lastReadMs_ = 0;
 };
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -8,7 +8,7 @@
 
 #include "RowStore.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 struct DataSetImpl {
   // The open result (shared with other data sets and lists that show the
@@ -23,4 +23,4 @@ struct DataSetImpl {
   bool HasRow() const { return current < RowCount(); }
 };
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -14,7 +14,7 @@
 #include "../../Exceptions.h"
 #include "../Alias.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 struct DatabaseImpl {
   QString connectionName;  // unique per TDatabase, empty while closed
@@ -47,4 +47,4 @@ bool ConnectionAlive(const DatabaseImpl& connection);
 // with. Returns why it could not, or "" when it is open again.
 std::string Reconnect(DatabaseImpl& connection);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -9,7 +9,7 @@
 
 class TField;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 struct FieldSource {
   const SharedRows* rows = nullptr;  // the data set's own handle on its rows
@@ -26,4 +26,4 @@ struct FieldAccess {
 // not stored as text.
 std::string_view CellText(const RowStore::Cell& cell, std::string& scratch);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

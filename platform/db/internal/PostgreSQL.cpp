@@ -23,7 +23,7 @@
 #define VORNIK_PG_SYSCONFDIR "/etc/postgresql-common"
 #endif
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query) {
   return DistinctTables(columns);
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -13,7 +13,7 @@
 class QSqlDatabase;
 class QSqlQuery;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // Opens db, a connection of the QPSQL driver, to the alias's server and
 // database, with the options of PostgreSQLOptions: the password comes from
@@ -44,4 +44,4 @@ bool PostgreSQLConnectionAlive(const QSqlDatabase& db);
 // from, each once; empty for a query of another driver.
 std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

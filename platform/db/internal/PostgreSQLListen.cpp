@@ -28,7 +28,7 @@
 #include "DatabaseImpl.h"
 #include "PostgreSQL.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -412,4 +412,4 @@ void PgSubscription::SetTables(const std::vector<std::uint32_t>& tables) {
   InHub([id = id_, tables](Hub& hub) { hub.SetTables(id, tables); });
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

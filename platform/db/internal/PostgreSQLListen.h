@@ -32,7 +32,7 @@
 
 #include "../Alias.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 inline constexpr const char* kChangeChannel = "vornik_changes";
 inline constexpr const char* kChangeFunction = "vornik_notify_change";
@@ -73,4 +73,4 @@ class PgSubscription {
   std::vector<std::uint32_t> tables_;
 };
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -17,7 +17,7 @@
 #include "ChangeStamp.h"
 #include "RawRead.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -178,4 +178,4 @@ bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text) {
   return true;
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -23,7 +23,7 @@ struct pg_conn;
 class QByteArray;
 class QSqlQuery;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // What a read tells about reusing its rows.
 struct ReadFacts {
@@ -57,4 +57,4 @@ SharedRows ReadPostgreSQL(pg_conn* connection, const std::string& sql, ReadFacts
 // the 0 of a column that comes from no table.
 std::vector<std::uint32_t> DistinctTables(const std::vector<unsigned int>& columns);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

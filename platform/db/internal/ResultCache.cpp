@@ -10,7 +10,7 @@
 #include "ChangeStamp.h"
 #include "RawRead.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -94,4 +94,4 @@ SharedRows ReadRows(const QSqlDatabase& db, const std::string& sql) {
 
 void ForgetReadRows() { Entries().clear(); }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -9,7 +9,7 @@
 
 #include "RowStore.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // The rows of `sql` on the connection, or nullptr when the statement is
 // not one for the engine's own reader (see RawRead.h): the caller runs it
@@ -29,4 +29,4 @@ SharedRows ReadRows(const QSqlDatabase& db, const std::string& sql);
 // Drops every kept result (tests).
 void ForgetReadRows();
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -172,4 +172,4 @@ const SharedRows& NoRows() {
   return none;
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // The cells of a result, packed back to back into large blocks, without an
 // allocation per row or per value. Each cell is a header varint h (LEB128)
@@ -120,4 +120,4 @@ using SharedRows = std::shared_ptr<const RowSet>;
 // The empty result of a closed data set.
 const SharedRows& NoRows();
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -10,7 +10,7 @@
 
 #include "DatabaseImpl.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params) {
   db.setDatabaseName(QString::fromStdString(params.database));
@@ -99,4 +99,4 @@ std::string CreateSQLiteFile(const std::string& file, const std::vector<std::str
   return error;
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

@@ -10,7 +10,7 @@
 
 class QSqlDatabase;
 
-namespace vcl_internal {
+namespace platform_internal {
 
 // Opens db, a connection of the QSQLITE driver, on the alias's database
 // file: it waits for a busy database instead of failing at once, enforces
@@ -34,4 +34,4 @@ std::string SQLiteFileFault(const std::string& code, const std::string& file, co
 // transaction. Returns why it could not, or "" when the file is complete.
 std::string CreateSQLiteFile(const std::string& file, const std::vector<std::string>& statements);
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

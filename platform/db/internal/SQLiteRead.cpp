@@ -11,7 +11,7 @@
 
 #include "RawRead.h"
 
-namespace vcl_internal {
+namespace platform_internal {
 
 namespace {
 
@@ -137,4 +137,4 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
   return rows;
 }
 
-}  // namespace vcl_internal
+}  // namespace platform_internal

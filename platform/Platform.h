@@ -30,4 +30,4 @@
 // Registers every class of the library with the design registry, once.
 // TApplication's constructor calls it, so designs may name the library's
 // classes from then on.
-void RegisterVclClasses();
+void RegisterPlatformClasses();

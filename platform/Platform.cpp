@@ -1,6 +1,6 @@
-#include "Vcl.h"
+#include "Platform.h"
 
-void RegisterVclClasses() {
+void RegisterPlatformClasses() {
   static bool registered = false;
   if (registered) return;
   registered = true;
