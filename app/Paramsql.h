@@ -2,6 +2,7 @@
 // TForm2: the main window, a record editor for Table1 whose controls carry
 // their column descriptions in their design-time texts ("ParmBuild").
 
+#include "RecordEditor.h"
 #include "framework/Dyninout.h"
 
 class TForm2 : public TDynSQLClass {
@@ -26,6 +27,9 @@ class TForm2 : public TDynSQLClass {
   TStringField* FillListBoxDESCRIPTION = nullptr;
   TQuery* Query1 = nullptr;
   TDatabase* Database1 = nullptr;
+
+  // The row that the list shows when it is read again (RecordEditor.h).
+  RecordEditor::KeptRow KeptListRow;
 
   void FormCreate(TObject* Sender);
   void DeleteClick(TObject* Sender);

@@ -1,18 +1,41 @@
 #pragma once
 // What the record editors do alike, written once over the components that
 // they carry under the same names (ListBox1, NewCancel, AddUpdate,
-// FillListBox; the two sample editors also Edit1 to Edit3). Each form's
-// handlers call these with itself.
+// FillListBox; the two sample editors also Edit1 to Edit3) and a KeptRow
+// named KeptListRow. Each form's handlers call these with itself.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Dyninout.h"
 
 namespace RecordEditor {
 
+// The row that the list selects and shows when it is read again, by its
+// key: the one that a refresh keeps. Without a key, the first row.
+struct KeptRow {
+  std::string fields;            // the key fields as Locate takes them: "SEQNUM", "NO;LINE"
+  std::vector<std::string> key;  // their values in that row
+};
+
+// The end of an after-open handler, once the list holds the rows: selects
+// the row that a refresh keeps when it is still there, else the first, and
+// in browse mode shows it. In new-row mode the boxes are left to the row
+// being entered (after an Add the base form has emptied them).
+template <class Form>
+void SelectListedRow(Form& form) {
+  const KeptRow kept = std::exchange(form.KeptListRow, KeptRow{});
+  TQuery& list = *form.FillListBox;
+  int row = 0;
+  if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  form.ListBox1->SetItemIndex(row);
+  if (!form.InNewRowMode()) form.ListBox1Click(&form);
+}
+
 // FillListBoxAfterOpen: the list holds the descriptions of the query's
-// rows, in the query's order; the first is selected and shown.
+// rows, in the query's order; the kept row or the first is selected and
+// shown.
 template <class Form>
 void FillList(Form& form) {
   TStrings& items = form.ListBox1->Items();
@@ -22,8 +45,7 @@ void FillList(Form& form) {
     items.AddFieldValue(form.FillListBox->Fields(2));
     form.FillListBox->Next();
   }
-  form.ListBox1->SetItemIndex(0);
-  form.ListBox1Click(&form);
+  SelectListedRow(form);
 }
 
 template <class Form>
@@ -58,7 +80,7 @@ void ReopenList(Form& form) {
 template <class Form>
 void NewCancel(Form& form, TObject* Sender, TControl& newRowBox) {
   form.ToggleNewCancel(Sender);
-  if (form.NewCancel->Caption() == "Canc&el") {
+  if (form.InNewRowMode()) {
     form.ListBox1->SetEnabled(false);
     newRowBox.SetFocus();
   } else {
@@ -69,27 +91,25 @@ void NewCancel(Form& form, TObject* Sender, TControl& newRowBox) {
   }
 }
 
-// AddUpdateClick of an editor whose columns are its control texts. A
-// statement that failed or changed nothing leaves the typed row, the list
-// and the mode as they are, so that the user can correct the row and press
-// the button again.
+// AddUpdateClick. A statement that failed or changed nothing leaves the
+// typed row, the list and the mode as they are, so that the user can
+// correct the row and press the button again. After an Add the base form
+// has emptied the boxes and the list, read again, leaves them so: the next
+// row is typed into newRowBox.
 template <class Form>
 void AddUpdate(Form& form, TObject* Sender, TControl& newRowBox) {
-  if (!form.ExecAddUpdate(Sender, form.AddUpdate->Caption())) return;
+  const String255 caption = form.AddUpdate->Caption();
+  if (!form.ExecAddUpdate(Sender, caption)) return;
   ReopenList(form);
-  if (form.AddUpdate->Caption() == "&Update") {
-    form.ListBox1->SetFocus();
-  } else {
-    form.ClearControls("Clear");
-    newRowBox.SetFocus();
-  }
+  if (TDynSQLClass::KindOfCaption(caption) == TStatementKind::Insert) newRowBox.SetFocus();
+  else form.ListBox1->SetFocus();
 }
 
 // The Escape key: in new-record mode it does what the Cancel button does
 // (the same handler, with the button as Sender); in browse mode nothing.
 template <class Form>
 void Escape(Form& form) {
-  if (form.NewCancel && form.NewCancel->Caption() == "Canc&el") form.NewCancelClick(form.NewCancel);
+  if (form.NewCancel && form.InNewRowMode()) form.NewCancelClick(form.NewCancel);
 }
 
 // Makes the Escape key reach the form's Escape whatever control has the
@@ -151,12 +171,12 @@ inline bool HoldsTypedChange(const TDynSQLClass& form) {
 }
 
 // Lists the rows again and selects and shows the row that was selected,
-// by its key, when it is still there.
+// by its key, when it is still there (else the first): the list's
+// after-open handler shows that row directly.
 template <class Form>
 void RefreshList(Form& form) {
   TQuery& list = *form.FillListBox;
-  std::string fields;
-  std::vector<std::string> key;
+  KeptRow kept;
   const int position = form.ListBox1->ItemIndex();
   if (position >= 0 && list.Active()) {
     list.First();
@@ -164,13 +184,19 @@ void RefreshList(Form& form) {
     for (const std::string& name : KeyFields(form)) {
       const TField* field = list.FindField(name);
       if (!field) {
-        key.clear();
+        kept = {};
         break;
       }
-      fields += (fields.empty() ? "" : ";") + name;
-      key.push_back(field->AsString());
+      kept.fields += (kept.fields.empty() ? "" : ";") + name;
+      kept.key.push_back(field->AsString());
     }
   }
+  // The kept row is for this read only, however it ends.
+  struct Forget {
+    Form& form;
+    ~Forget() { form.KeptListRow = {}; }
+  } forget{form};
+  form.KeptListRow = std::move(kept);
   try {
     ReopenList(form);
   } catch (const EDatabaseError& e) {
@@ -178,11 +204,7 @@ void RefreshList(Form& form) {
     // is not current. The next action that needs the rows opens them again.
     const std::string why = e.Message().substr(0, e.Message().find('\n'));
     form.SetStatusText("The table has changed, but it could not be read again: " + why);
-    return;
   }
-  if (key.empty() || !list.Locate(fields, key) || list.RecNo() <= 0) return;
-  form.ListBox1->SetItemIndex(list.RecNo());
-  form.ListBox1Click(&form);
 }
 
 // The list query's OnTablesChanged.
@@ -190,7 +212,7 @@ template <class Form>
 void TablesChanged(Form& form) {
   if (!form.FillListBox->TablesChanged()) {
     form.SetStatusText("");  // read again since
-  } else if (form.NewCancel->Caption() == "Canc&el" || HoldsTypedChange(form)) {
+  } else if (form.InNewRowMode() || HoldsTypedChange(form)) {
     form.SetStatusText(kTableChanged);
   } else {
     RefreshList(form);

@@ -141,8 +141,7 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
     throw EDatabaseError(FillListBox->Name() + ": the list query gives no field " + missing);
 
   for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());
-  ListBox1->SetItemIndex(0);
-  ListBox1Click(this);
+  RecordEditor::SelectListedRow(*this);
 }
 
 void TTableEditor::SetText(TControl& box, const std::string& text) {
@@ -167,7 +166,7 @@ void TTableEditor::ListBox1Click(TObject*) {
 }
 
 void TTableEditor::EnableButtons() {
-  AddUpdate->SetEnabled(keyed_ || AddUpdate->Caption() == "&Add");
+  AddUpdate->SetEnabled(keyed_ || KindOfCaption(AddUpdate->Caption()) == TStatementKind::Insert);
 }
 
 void TTableEditor::NewCancelClick(TObject* Sender) {

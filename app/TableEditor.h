@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordEditor.h"
 #include "framework/Dyninout.h"
 
 class TTableEditor : public TDynSQLClass {
@@ -43,6 +44,9 @@ class TTableEditor : public TDynSQLClass {
   TButton* NewCancel = nullptr;
   TButton* AddUpdate = nullptr;
   TButton* Delete = nullptr;  // none in a design without one
+
+  // The row that the list shows when it is read again (RecordEditor.h).
+  RecordEditor::KeptRow KeptListRow;
 
   // The handlers that the editors' shared steps (RecordEditor.h) call;
   // the others are the form's own.

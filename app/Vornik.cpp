@@ -68,20 +68,7 @@ void TForm1::ListBox1Click(TObject*) {
 
 void TForm1::NewCancelClick(TObject* Sender) { RecordEditor::NewCancel(*this, Sender, *Edit2); }
 
-void TForm1::AddUpdateClick(TObject* Sender) {
-  // A statement that failed or changed nothing leaves the typed row, the
-  // list and the mode as they are, so that the user can correct the row
-  // and press the button again.
-  if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
-  RecordEditor::ReopenList(*this);
-  if (AddUpdate->Caption() == "&Update") {
-    ListBox1->SetFocus();
-  } else {
-    FetchLocal();
-    ClearControls("Clear");
-    Edit2->SetFocus();
-  }
-}
+void TForm1::AddUpdateClick(TObject* Sender) { RecordEditor::AddUpdate(*this, Sender, *Edit2); }
 
 void TForm1::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }
 

@@ -2,6 +2,7 @@
 // TForm1: the second record editor for Table1. It learns the table's layout
 // from six callbacks ("DynBuild") instead of from its controls' texts.
 
+#include "RecordEditor.h"
 #include "framework/Dyninout.h"
 
 class TForm1 : public TDynSQLClass {
@@ -26,6 +27,9 @@ class TForm1 : public TDynSQLClass {
   TStringField* FillListBoxCODE = nullptr;
   TStringField* FillListBoxDESCRIPTION = nullptr;
   TDataSource* DataSource1 = nullptr;
+
+  // The row that the list shows when it is read again (RecordEditor.h).
+  RecordEditor::KeptRow KeptListRow;
 
   void FormCreate(TObject* Sender);
   void DeleteClick(TObject* Sender);

@@ -398,21 +398,24 @@ TButton* TDynSQLClass::ReferencedButton(const TButtonRef* ref) const {
   return dynamic_cast<TButton*>(Components(ref->ComponentIndex));
 }
 
+bool TDynSQLClass::InNewRowMode() const {
+  if (TButton* newCancel = ReferencedButton(NewCancelButton)) return newCancel->Caption() != "&New";
+  if (TButton* addUpdate = ReferencedButton(AddUpdateButton)) return addUpdate->Caption() != "&Update";
+  if (TButton* del = ReferencedButton(DeleteButton)) return !del->Enabled();
+  return false;
+}
+
 void TDynSQLClass::ToggleNewCancel(TObject* /*Sender*/) {
-  // The live caption of New/Cancel decides the direction. A form without a
-  // recorded New/Cancel button still switches the buttons it has: the
-  // Add/Update caption then tells the mode ("&Update" is edit mode), and
-  // without that button too, the Delete button's state (enabled in edit
-  // mode). A missing button is passed over; with none of the three nothing
-  // switches. The refresh and the clearing run either way, so the controls
-  // are always left empty.
+  // The mode decides the direction (InNewRowMode: the live caption of
+  // New/Cancel, or for a form without that button the Add/Update caption,
+  // and without that one too the Delete button's state). A missing button
+  // is passed over; with none of the three nothing switches. The refresh
+  // and the clearing run either way, so the controls are always left empty.
   TButton* newCancel = ReferencedButton(NewCancelButton);
   TButton* addUpdate = ReferencedButton(AddUpdateButton);
   TButton* del = ReferencedButton(DeleteButton);
   if (newCancel || addUpdate || del) {
-    const bool enterNewRow = newCancel   ? newCancel->Caption() == "&New"
-                             : addUpdate ? addUpdate->Caption() == "&Update"
-                                         : del->Enabled();
+    const bool enterNewRow = !InNewRowMode();
     if (newCancel) newCancel->SetCaption(enterNewRow ? "Canc&el" : "&New");
     if (addUpdate) addUpdate->SetCaption(enterNewRow ? "&Add" : "&Update");
     if (del) del->SetEnabled(!enterNewRow);

@@ -80,6 +80,17 @@ struct TStatementColumns {
   std::int16_t QueryIndex = -1;  // -1 when no query entry names the kind
 };
 
+// What a collector hands back besides its working values, when its caller
+// asks for it: the columns with the values that the statement takes, for
+// the checks before it runs, and an INSERT's fallback lists, which are
+// otherwise left in the form's fields of the same names.
+struct TCollected {
+  TStatementColumns Columns;
+  std::string InsertColumns;
+  std::string InsertValues;
+  int ParamCount = 0;
+};
+
 // One entry of a form's descriptor list, as either build mode gives it:
 // a query entry, which names the statement kind that its query runs, or a
 // column entry.
@@ -114,8 +125,12 @@ class TDynSQLClass : public TForm {
   TDynProcNode* ProcFirst = nullptr;
   TDynProcNode* ProcLast = nullptr;
   String255 BuildMode;
-  // The fallback state of one INSERT with a generated key. These grow to
-  // whatever length the statement needs, so that no statement is cut.
+  // The fallback state of one INSERT with a generated key, for a statement
+  // that a caller runs through ExecSQLText: AppendClause extends the lists,
+  // ExecSQLText takes the state with the statement and leaves it empty. The
+  // form's own statements carry their fallback with them and leave these
+  // alone. They grow to whatever length the statement needs, so that no
+  // statement is cut.
   std::string InsertColumns;
   std::string InsertValues;
   std::string FallbackSQL;
@@ -131,6 +146,14 @@ class TDynSQLClass : public TForm {
 
   void SetBuildMode(const String255& Mode);
   String255 GetBuildMode() const;
+
+  // True while the form is entering a new row: the mode from which
+  // ToggleNewCancel returns to edit mode. The live caption of New/Cancel
+  // decides: any caption but "&New" is new-row mode. A form without that
+  // button goes by the Add/Update caption (any but "&Update"), and without
+  // that one too by the Delete button (disabled); a form with none of the
+  // three is in edit mode.
+  bool InNewRowMode() const;
 
   String255 SplitBefore(const String255& S, const String255& Sep) const;
   String255 SplitAfter(const String255& S, const String255& Sep) const;
@@ -159,10 +182,13 @@ class TDynSQLClass : public TForm {
 
   // Statements.
   //
-  // ExecSQLText runs the fallback insert only when the statement failed
-  // because its generated key had no value (an empty table); any other
-  // failure shows that statement's own error. A generated key that another
-  // user took first runs the statement again, up to kKeyTries times in all.
+  // ExecSQLText runs Statement with the fallback state that the fields
+  // hold (FallbackSQL, ParamCount), which it takes and empties first, so
+  // they are empty however it ends; RunBuilt does the running. The fallback
+  // insert runs only when the statement failed because its generated key
+  // had no value (an empty table); any other failure shows that
+  // statement's own error. A generated key that another user took first
+  // runs the statement again, up to kKeyTries times in all.
   std::int16_t ExecSQLText(const std::string& Statement, std::int16_t QueryIndex);
   static constexpr int kKeyTries = 10;
   // How many statements the last ExecSQLText sent: the statement, its
@@ -190,18 +216,23 @@ class TDynSQLClass : public TForm {
   // The working values of one INSERT or UPDATE (chosen by Caption) or one
   // DELETE, from one build mode's descriptors: the table, the two clause
   // lists, the query that runs it, and GenerateKey set to 1 when an INSERT
-  // generates a key. For an INSERT they fill the form's InsertColumns,
-  // InsertValues and ParamCount too.
+  // generates a key. ExecAddUpdate and ExecDelete call the one of their
+  // build mode and join the statement from what it gives. With Collected,
+  // the columns and an INSERT's fallback lists go there; without, the
+  // fallback lists go to the form's InsertColumns, InsertValues and
+  // ParamCount.
   void CollectParmAddUpdate(std::string& TargetTable, std::string& ColumnList,
                             std::string& ValueList, const String255& Caption,
-                            std::int16_t& QueryIndex, std::int16_t& GenerateKey);
+                            std::int16_t& QueryIndex, std::int16_t& GenerateKey,
+                            TCollected* Collected = nullptr);
   void CollectDynAddUpdate(std::string& TargetTable, std::string& ColumnList,
                            std::string& ValueList, const String255& Caption,
-                           std::int16_t& QueryIndex, std::int16_t& GenerateKey);
+                           std::int16_t& QueryIndex, std::int16_t& GenerateKey,
+                           TCollected* Collected = nullptr);
   void CollectParmDelete(std::string& TargetTable, std::string& WhereList,
-                         std::int16_t& QueryIndex);
+                         std::int16_t& QueryIndex, TCollected* Collected = nullptr);
   void CollectDynDelete(std::string& TargetTable, std::string& WhereList,
-                        std::int16_t& QueryIndex);
+                        std::int16_t& QueryIndex, TCollected* Collected = nullptr);
 
   // Checks the column descriptors against the live tables, as the schema
   // of each tells it: each names a column of its table, its type letter
@@ -252,16 +283,25 @@ class TDynSQLClass : public TForm {
   // and only a table that is named counts ("DynBuild").
   TStatementColumns CollectFrom(const std::vector<TDescriptorEntry>& entries, TStatementKind kind,
                                 bool fromControlTexts);
-  // What the Collect... operations hand back; true when a key is generated.
-  bool TakeWorkingValues(TStatementKind kind, const TStatementColumns& collected,
+  // What the Collect... operations hand back: the working values from the
+  // columns, and into Collected (or the form's fallback fields when it is
+  // nullptr) the columns and the fallback lists; true when a key is
+  // generated.
+  bool TakeWorkingValues(TStatementKind kind, TStatementColumns collected,
                          std::string& TargetTable, std::string& ColumnList,
-                         std::string& ValueList, std::int16_t& QueryIndex);
+                         std::string& ValueList, std::int16_t& QueryIndex,
+                         TCollected* Collected);
   void SetFallbackLists(const TClauseLists& lists);
-  // ExecAddUpdate and ExecDelete: collect, build, run.
-  bool ExecStatement(TStatementKind kind);
-  // Runs a built statement, with its fallback insert, through the query at
-  // queryIndex. True when it ran and did what it should (an UPDATE or a
-  // DELETE changed a row); an INSERT or a DELETE then empties the controls.
+  // Empties the fields of the fallback state.
+  void EmptyFallbackState();
+  // Runs a built statement, with its fallback insert and the count of its
+  // parameters, through the query at queryIndex: ExecSQLText's result (1
+  // when it ran, 0 after an error box).
+  std::int16_t RunBuilt(const TBuiltStatement& built, std::int16_t queryIndex);
+  // ExecAddUpdate and ExecDelete, once the statement is joined: runs it
+  // (RunBuilt) through the query at queryIndex. True when it ran and did
+  // what it should (an UPDATE or a DELETE changed a row); an INSERT or a
+  // DELETE then empties the controls.
   bool RunStatement(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex);
   // The database of the query at that index when it is connected, else
   // nullptr.

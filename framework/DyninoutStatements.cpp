@@ -9,30 +9,11 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "framework/Dyninout.h"
 
 namespace {
-
-void EmptyFallback(TDynSQLClass& form) {
-  form.ParamCount = 0;
-  form.InsertColumns.clear();
-  form.InsertValues.clear();
-  form.FallbackSQL.clear();
-}
-
-// Empties the fallback state when it goes out of scope, however the scope
-// is left, so that no fallback outlives the statement it was built for.
-class FallbackReset {
- public:
-  explicit FallbackReset(TDynSQLClass& form) : form_(form) {}
-  ~FallbackReset() { EmptyFallback(form_); }
-  FallbackReset(const FallbackReset&) = delete;
-  FallbackReset& operator=(const FallbackReset&) = delete;
-
- private:
-  TDynSQLClass& form_;
-};
 
 // Sets the wait cursor and puts the normal one back when it goes out of
 // scope, after any box shown meanwhile has been closed.
@@ -67,17 +48,26 @@ void SetStatement(TQuery& query, const std::string& statement) {
 // Running a statement
 
 std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_t QueryIndex) {
-  FallbackReset reset(*this);
+  // The fallback state that the caller left in the fields goes with the
+  // statement; the fields are empty from here on, however the run ends.
+  TBuiltStatement built;
+  built.Statement = Statement;
+  built.FallbackSQL = std::exchange(FallbackSQL, {});
+  built.Lists.InsertColumns = std::exchange(InsertColumns, {});
+  built.Lists.InsertValues = std::exchange(InsertValues, {});
+  built.Lists.ParamCount = std::exchange(ParamCount, std::int16_t{0});
+  return RunBuilt(built, QueryIndex);
+}
+
+std::int16_t TDynSQLClass::RunBuilt(const TBuiltStatement& built, std::int16_t queryIndex) {
   std::int16_t result = 1;
   tries_ = 0;
 
   // Components() raises the list error for an index beyond the list; it
-  // passes out with the fallback state emptied and the cursor untouched.
-  if (QueryIndex < 0 || Statement.empty() || !Is<TQuery>(Components(QueryIndex))) return result;
-  auto& query = *dynamic_cast<TQuery*>(Components(QueryIndex));
+  // passes out with the cursor untouched.
+  if (queryIndex < 0 || built.Statement.empty() || !Is<TQuery>(Components(queryIndex))) return result;
+  auto& query = *dynamic_cast<TQuery*>(Components(queryIndex));
 
-  // Declared after the fallback guard, so the cursor is restored first and
-  // the fallback state emptied last, on every way out.
   WaitCursor wait;
   std::string errorText;
   bool failed = false;
@@ -85,13 +75,14 @@ std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_
   // the same maximum first: the database then refuses the key as a
   // duplicate, and the same statement runs again after a short pause, a
   // bounded number of times.
-  const bool generatedKey = ParamCount > 0;
+  const int paramCount = built.Lists.ParamCount;
+  const bool generatedKey = paramCount > 0;
   for (int round = 1;; ++round) {
     failed = false;
     TDbErrorKind kind = TDbErrorKind::Other;
     try {
       ++tries_;
-      SetStatement(query, Statement);
+      SetStatement(query, built.Statement);
       query.ExecSQL();
     } catch (const EDatabaseError& first) {
       failed = true;
@@ -106,9 +97,9 @@ std::int16_t TDynSQLClass::ExecSQLText(const std::string& Statement, std::int16_
       failed = false;
       try {
         ++tries_;
-        SetStatement(query, FallbackSQL);
+        SetStatement(query, built.FallbackSQL);
         query.Prepare();
-        for (std::int16_t i = 0; i < ParamCount; ++i) query.Params(i).SetAsInteger(1);
+        for (int i = 0; i < paramCount; ++i) query.Params(i).SetAsInteger(1);
         query.ExecSQL();
       } catch (const EDatabaseError& second) {
         failed = true;
@@ -167,6 +158,13 @@ void TDynSQLClass::SetFallbackLists(const TClauseLists& lists) {
   InsertColumns = lists.InsertColumns;
   InsertValues = lists.InsertValues;
   ParamCount = static_cast<std::int16_t>(lists.ParamCount);
+}
+
+void TDynSQLClass::EmptyFallbackState() {
+  ParamCount = 0;
+  InsertColumns.clear();
+  InsertValues.clear();
+  FallbackSQL.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -274,48 +272,59 @@ TStatementColumns TDynSQLClass::CollectFrom(const std::vector<TDescriptorEntry>&
   return collected;
 }
 
-bool TDynSQLClass::TakeWorkingValues(TStatementKind kind, const TStatementColumns& collected,
+bool TDynSQLClass::TakeWorkingValues(TStatementKind kind, TStatementColumns collected,
                                      std::string& TargetTable, std::string& ColumnList,
-                                     std::string& ValueList, std::int16_t& QueryIndex) {
-  const TBuiltStatement built = BuildStatement(kind, collected.Table, collected.Columns);
+                                     std::string& ValueList, std::int16_t& QueryIndex,
+                                     TCollected* Collected) {
+  TClauseLists lists = BuildClauseLists(kind, collected.Columns);
   TargetTable = collected.Table;
-  ColumnList = built.Lists.ColumnList;
-  ValueList = built.Lists.ValueList;
+  ColumnList = std::move(lists.ColumnList);
+  ValueList = std::move(lists.ValueList);
   QueryIndex = collected.QueryIndex;
-  if (kind == TStatementKind::Insert) SetFallbackLists(built.Lists);
-  return !built.FallbackSQL.empty();
+  const bool generated = GeneratesKey(kind, collected.Columns);
+  if (Collected) {
+    Collected->InsertColumns = std::move(lists.InsertColumns);
+    Collected->InsertValues = std::move(lists.InsertValues);
+    Collected->ParamCount = lists.ParamCount;
+    Collected->Columns = std::move(collected);
+  } else if (kind == TStatementKind::Insert) {
+    SetFallbackLists(lists);
+  }
+  return generated;
 }
 
 void TDynSQLClass::CollectParmAddUpdate(std::string& TargetTable, std::string& ColumnList,
                                         std::string& ValueList, const String255& Caption,
-                                        std::int16_t& QueryIndex, std::int16_t& GenerateKey) {
+                                        std::int16_t& QueryIndex, std::int16_t& GenerateKey,
+                                        TCollected* Collected) {
   const TStatementKind kind = KindOfCaption(Caption);
   if (TakeWorkingValues(kind, CollectParmColumns(kind), TargetTable, ColumnList, ValueList,
-                        QueryIndex))
+                        QueryIndex, Collected))
     GenerateKey = 1;
 }
 
 void TDynSQLClass::CollectDynAddUpdate(std::string& TargetTable, std::string& ColumnList,
                                        std::string& ValueList, const String255& Caption,
-                                       std::int16_t& QueryIndex, std::int16_t& GenerateKey) {
+                                       std::int16_t& QueryIndex, std::int16_t& GenerateKey,
+                                       TCollected* Collected) {
   const TStatementKind kind = KindOfCaption(Caption);
   if (TakeWorkingValues(kind, CollectDynColumns(kind), TargetTable, ColumnList, ValueList,
-                        QueryIndex))
+                        QueryIndex, Collected))
     GenerateKey = 1;
 }
 
 void TDynSQLClass::CollectParmDelete(std::string& TargetTable, std::string& WhereList,
-                                     std::int16_t& QueryIndex) {
+                                     std::int16_t& QueryIndex, TCollected* Collected) {
   std::string scratch;
   TakeWorkingValues(TStatementKind::Delete, CollectParmColumns(TStatementKind::Delete),
-                    TargetTable, scratch, WhereList, QueryIndex);
+                    TargetTable, scratch, WhereList, QueryIndex, Collected);
 }
 
 void TDynSQLClass::CollectDynDelete(std::string& TargetTable, std::string& WhereList,
-                                    std::int16_t& QueryIndex) {
+                                    std::int16_t& QueryIndex, TCollected* Collected) {
   std::string scratch;
   TakeWorkingValues(TStatementKind::Delete, CollectDynColumns(TStatementKind::Delete),
-                    TargetTable, scratch, WhereList, QueryIndex);
+                    TargetTable, scratch, WhereList, QueryIndex, Collected);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,20 +349,45 @@ bool ChangedRows(const TDynSQLClass& form, std::int16_t queryIndex) {
 }  // namespace
 
 bool TDynSQLClass::ExecAddUpdate(TObject* /*Sender*/, const String255& Caption) {
-  return ExecStatement(KindOfCaption(Caption));
+  const TStatementKind kind = KindOfCaption(Caption);
+  // An assembly starts from an empty fallback state and leaves it so: the
+  // statement carries its own fallback to the run.
+  EmptyFallbackState();
+  // The working values, at their start values.
+  std::string TargetTable;
+  std::string ColumnList;
+  std::string ValueList;
+  std::int16_t QueryIndex = -1;
+  std::int16_t GenerateKey = 0;
+  TCollected collected;
+  if (BuildMode == "ParmBuild")
+    CollectParmAddUpdate(TargetTable, ColumnList, ValueList, Caption, QueryIndex, GenerateKey,
+                         &collected);
+  else if (BuildMode == "DynBuild")
+    CollectDynAddUpdate(TargetTable, ColumnList, ValueList, Caption, QueryIndex, GenerateKey,
+                        &collected);
+  if (!CheckColumnValues(kind, collected.Columns)) return false;
+  TClauseLists lists{std::move(ColumnList), std::move(ValueList), std::move(collected.InsertColumns),
+                     std::move(collected.InsertValues), collected.ParamCount};
+  return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), GenerateKey == 1),
+                      QueryIndex);
 }
 
-bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) { return ExecStatement(TStatementKind::Delete); }
-
-bool TDynSQLClass::ExecStatement(TStatementKind kind) {
-  // No fallback state outlives the call, however it ends: the statement's
-  // run empties it, and so does the guard when an exception or a refusal
-  // ends the call before that.
-  FallbackReset reset(*this);
-  const TStatementColumns collected = CollectColumns(kind);
-  if (!CheckColumnValues(kind, collected)) return false;
-  return RunStatement(kind, BuildStatement(kind, collected.Table, collected.Columns),
-                      collected.QueryIndex);
+bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) {
+  constexpr TStatementKind kind = TStatementKind::Delete;
+  EmptyFallbackState();
+  std::string TargetTable;
+  std::string WhereList;
+  std::int16_t QueryIndex = -1;
+  TCollected collected;
+  if (BuildMode == "ParmBuild")
+    CollectParmDelete(TargetTable, WhereList, QueryIndex, &collected);
+  else if (BuildMode == "DynBuild")
+    CollectDynDelete(TargetTable, WhereList, QueryIndex, &collected);
+  if (!CheckColumnValues(kind, collected.Columns)) return false;
+  TClauseLists lists;
+  lists.ValueList = std::move(WhereList);
+  return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), false), QueryIndex);
 }
 
 bool TDynSQLClass::RunStatement(TStatementKind kind, const TBuiltStatement& built,
@@ -363,10 +397,7 @@ bool TDynSQLClass::RunStatement(TStatementKind kind, const TBuiltStatement& buil
     ShowError(std::string("No query runs ") + StatementKindWord(kind) + " statements");
     return false;
   }
-  // ExecSQLText takes the fallback insert from the form's fallback state.
-  SetFallbackLists(built.Lists);
-  FallbackSQL = built.FallbackSQL;
-  if (ExecSQLText(built.Statement, queryIndex) != 1) return false;
+  if (RunBuilt(built, queryIndex) != 1) return false;
   if (kind == TStatementKind::Update) return ChangedRows(*this, queryIndex);
   if (kind == TStatementKind::Delete && !ChangedRows(*this, queryIndex)) return false;
   ClearControls("Clear");

@@ -3,6 +3,8 @@
 
 #include "framework/Statements.h"
 
+#include <utility>
+
 namespace {
 
 // Joins part to list: an empty list becomes the part, any other list gets
@@ -99,38 +101,52 @@ void AppendSqlClause(TClauseLists& lists, TStatementKind kind, const std::string
   }
 }
 
-TBuiltStatement BuildStatement(TStatementKind kind, const std::string& table,
-                               const std::vector<TColumnValue>& columns) {
-  TBuiltStatement built;
-  TClauseLists& lists = built.Lists;
-  bool generatesKey = false;
+TClauseLists BuildClauseLists(TStatementKind kind, const std::vector<TColumnValue>& columns) {
+  TClauseLists lists;
   for (const TColumnValue& c : columns) {
     const bool generated = kind == TStatementKind::Insert && c.Generated;
-    generatesKey = generatesKey || generated;
     const std::string value =
         generated ? GeneratedKeyValue(c.Column) : QuoteSqlValue(c.Value, c.DataType);
     AppendSqlClause(lists, kind, c.Column, value, c.Key);
   }
+  return lists;
+}
 
+bool GeneratesKey(TStatementKind kind, const std::vector<TColumnValue>& columns) {
+  if (kind != TStatementKind::Insert) return false;
+  for (const TColumnValue& c : columns)
+    if (c.Generated) return true;
+  return false;
+}
+
+TBuiltStatement JoinStatement(TStatementKind kind, const std::string& table, TClauseLists lists,
+                              bool generatedKey) {
+  TBuiltStatement built;
+  built.Lists = std::move(lists);
+  const TClauseLists& l = built.Lists;
   switch (kind) {
     case TStatementKind::Insert:
-      if (!generatesKey) {
+      if (!generatedKey) {
         built.Statement =
-            "INSERT INTO " + table + "(" + lists.ColumnList + ") VALUES (" + lists.ValueList + ")";
+            "INSERT INTO " + table + "(" + l.ColumnList + ") VALUES (" + l.ValueList + ")";
         break;
       }
-      built.Statement = "INSERT INTO " + table + "(" + lists.ColumnList + ") select " +
-                        lists.ValueList + " from " + table;
-      built.FallbackSQL = "INSERT INTO " + table + " (" + lists.InsertColumns + ")" + " values (" +
-                          lists.InsertValues + ")";
+      built.Statement = "INSERT INTO " + table + "(" + l.ColumnList + ") select " + l.ValueList +
+                        " from " + table;
+      built.FallbackSQL = "INSERT INTO " + table + " (" + l.InsertColumns + ")" + " values (" +
+                          l.InsertValues + ")";
       break;
     case TStatementKind::Update:
-      built.Statement =
-          "UPDATE " + table + " SET " + lists.ColumnList + " WHERE " + lists.ValueList;
+      built.Statement = "UPDATE " + table + " SET " + l.ColumnList + " WHERE " + l.ValueList;
       break;
     case TStatementKind::Delete:
-      built.Statement = "DELETE FROM " + table + " WHERE " + lists.ValueList;
+      built.Statement = "DELETE FROM " + table + " WHERE " + l.ValueList;
       break;
   }
   return built;
+}
+
+TBuiltStatement BuildStatement(TStatementKind kind, const std::string& table,
+                               const std::vector<TColumnValue>& columns) {
+  return JoinStatement(kind, table, BuildClauseLists(kind, columns), GeneratesKey(kind, columns));
 }

@@ -75,8 +75,22 @@ std::string QuoteSqlValue(const std::string& value, const std::string& dataType)
 void AppendSqlClause(TClauseLists& lists, TStatementKind kind, const std::string& column,
                      const std::string& value, bool key);
 
-// The statement of one kind over the table, its columns taken in order.
-// An INSERT with a generated column becomes an INSERT ... select over the
-// table, which computes the key inside the database, with its fallback.
+// The lists of a statement of one kind over the columns, taken in order:
+// each column's SQL value (an INSERT's generated key as its Max(column) + 1
+// expression) added by AppendSqlClause.
+TClauseLists BuildClauseLists(TStatementKind kind, const std::vector<TColumnValue>& columns);
+
+// True when the statement is an INSERT and one of the columns is generated.
+bool GeneratesKey(TStatementKind kind, const std::vector<TColumnValue>& columns);
+
+// The statement of one kind over the table, joined from its lists. An
+// INSERT with a generated key becomes an INSERT ... select over the table,
+// which computes the key inside the database, with its fallback insert
+// joined from the lists' fallback part.
+TBuiltStatement JoinStatement(TStatementKind kind, const std::string& table, TClauseLists lists,
+                              bool generatedKey);
+
+// The statement of one kind over the table, its columns taken in order:
+// JoinStatement over BuildClauseLists.
 TBuiltStatement BuildStatement(TStatementKind kind, const std::string& table,
                                const std::vector<TColumnValue>& columns);

@@ -35,7 +35,7 @@ void TContactsForm::ListQueryAfterOpen(TObject*) {
     items.Add(ListQuery->Fields(1).AsString());
   NameList->SetItemIndex(0);
   // In new-row mode the boxes stay empty for the next row.
-  if (NewCancel->Caption() == "&New") NameListClick(this);
+  if (!InNewRowMode()) NameListClick(this);
 }
 
 void TContactsForm::NameListClick(TObject*) {
@@ -53,7 +53,7 @@ void TContactsForm::NewCancelClick(TObject* Sender) {
   // Switches the buttons between browse and new-row mode and empties the
   // boxes.
   ToggleNewCancel(Sender);
-  const bool newRow = NewCancel->Caption() == "Canc&el";
+  const bool newRow = InNewRowMode();
   NameList->SetEnabled(!newRow);
   if (newRow) {
     EditEmail->SetFocus();
@@ -66,9 +66,10 @@ void TContactsForm::NewCancelClick(TObject* Sender) {
 void TContactsForm::AddUpdateClick(TObject* Sender) {
   // "&Add" inserts, "&Update" updates. On failure the base form has shown
   // why in a box, and the typed row stays for the user to correct.
-  if (!ExecAddUpdate(Sender, AddUpdate->Caption())) return;
+  const String255 caption = AddUpdate->Caption();
+  if (!ExecAddUpdate(Sender, caption)) return;
   ReopenList();
-  if (AddUpdate->Caption() == "&Add") EditEmail->SetFocus();
+  if (KindOfCaption(caption) == TStatementKind::Insert) EditEmail->SetFocus();
   else NameList->SetFocus();
 }
 

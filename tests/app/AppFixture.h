@@ -62,6 +62,27 @@ struct Editor {
   std::vector<std::string> Shown() const { return {Edit1->Text(), Edit2->Text(), Edit3->Text()}; }
 };
 
+// What the three boxes show right after each read of the list (when the
+// list query's after-open handler has run), while this lives.
+class ShownAfterReads {
+ public:
+  explicit ShownAfterReads(const Editor& e) : query_(*e.FillListBox), previous_(query_.AfterOpen) {
+    query_.AfterOpen = [this, e](TObject* sender) {
+      if (previous_) previous_(sender);
+      shown.push_back(e.Shown());
+    };
+  }
+  ~ShownAfterReads() { query_.AfterOpen = previous_; }
+  ShownAfterReads(const ShownAfterReads&) = delete;
+  ShownAfterReads& operator=(const ShownAfterReads&) = delete;
+
+  std::vector<std::vector<std::string>> shown;
+
+ private:
+  TQuery& query_;
+  TNotifyEvent previous_;
+};
+
 // Replaces the text of an edit box as a user would: click into it, delete
 // what is there, type the new text.
 inline void Retype(TForm& form, TEdit& edit, const std::string& text) {

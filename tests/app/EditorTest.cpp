@@ -116,6 +116,22 @@ TEST_P(EditorTest, NewTwoAddsAndCancel) {
   EXPECT_TRUE(e.ListBox1->Focused());
 }
 
+// The boxes are emptied once by an Add: the list that it reads again does
+// not show its first row in them on the way.
+TEST_P(EditorTest, AnAddShowsNoOtherRowInTheBoxes) {
+  Editor e = Start();
+  Front(e);
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(*e.Edit2, "ANV-07");
+  Testing::TypeText(*e.Edit3, "Anvils");
+  ShownAfterReads reads(e);
+  Testing::Click(*e.AddUpdate);
+  EXPECT_EQ(reads.shown, (std::vector<std::vector<std::string>>{{"", "", ""}}));
+  EXPECT_EQ(e.Shown(), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(e.Items(), Descriptions(TableByDescription()));
+  EXPECT_TRUE(e.Edit2->Focused());
+}
+
 TEST_P(EditorTest, UpdateWritesTheRowAndShowsTheFirstRowAgain) {
   Editor e = Start();
   Front(e);

@@ -78,6 +78,21 @@ TEST_P(RefreshTest, AnotherUsersChangesAreListedWithTheSelectedRowKeptByKey) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The read that a refresh makes shows the kept row straight away, not the
+// first row before it.
+TEST_P(RefreshTest, ARefreshShowsTheKeptRowDirectly) {
+  Editor e = Start();
+  Testing::ClickItem(*e.ListBox1, 4);
+  ASSERT_EQ(e.Shown(), kSprings);
+  ShownAfterReads reads(e);
+  other->Exec(kAddAnvils);
+  ASSERT_TRUE(ListsTheTable(e));
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 5);
+  EXPECT_EQ(e.Shown(), kSprings);
+  ASSERT_FALSE(reads.shown.empty());
+  for (const auto& shown : reads.shown) EXPECT_EQ(shown, kSprings);
+}
+
 TEST_P(RefreshTest, TheOtherWindowsAddIsListed) {
   Editor e = Start();
   Testing::ClickItem(*e.ListBox1, 4);

@@ -113,24 +113,32 @@ TEST_F(ClearToggle, ToggleSwitchesBothWaysAndClears) {
   auto form = MakeFixtureForm(ClearDesign(), "ParmBuild");
   FillAll(*form);
   EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+  EXPECT_FALSE(form->InNewRowMode());
   form->ToggleNewCancel(form.get());
   EXPECT_EQ(Buttons(*form), "Canc&el|&Add|disabled");
+  EXPECT_TRUE(form->InNewRowMode());
   EXPECT_EQ(Texts(*form), "|||keep||0");
   FillAll(*form);
   form->ToggleNewCancel(form.get());
   EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+  EXPECT_FALSE(form->InNewRowMode());
   EXPECT_EQ(Texts(*form), "|||keep||0");
   // The stored captions are not what decides.
   EXPECT_EQ(form->NewCancelButton->Caption.str(), "&New");
 
-  // Any caption but "&New" leads back to edit mode.
+  // Any caption but "&New" is new-row mode and leads back to edit mode,
+  // whatever the other buttons say.
   for (const char* caption : {"New", "&new", "Canc&el", ""}) {
     SCOPED_TRACE(caption);
     form->Get<TButton>("NewCancel").SetCaption(caption);
+    form->Get<TButton>("AddUpdate").SetCaption("&Update");
+    form->Get<TButton>("Delete").SetEnabled(true);
+    EXPECT_TRUE(form->InNewRowMode());
     form->Get<TButton>("AddUpdate").SetCaption("&Add");
     form->Get<TButton>("Delete").SetEnabled(false);
     form->ToggleNewCancel(form.get());
     EXPECT_EQ(Buttons(*form), "&New|&Update|enabled");
+    EXPECT_FALSE(form->InNewRowMode());
   }
 }
 
@@ -206,10 +214,13 @@ TEST_F(ClearToggle, TheButtonsThatExistStillSwitch) {
       FillAll(*form);
       form->ToggleNewCancel(form.get());
       EXPECT_EQ(state(), c.afterNew);
+      // The mode follows the buttons there are; with none, edit mode.
+      EXPECT_EQ(form->InNewRowMode(), c.renamed.size() < 3);
       // The controls are emptied whatever buttons there are.
       EXPECT_EQ(form->Get<TEdit>("Edit2").Text(), "");
       form->ToggleNewCancel(form.get());
       EXPECT_EQ(state(), c.afterCancel);
+      EXPECT_FALSE(form->InNewRowMode());
     }
   }
 }

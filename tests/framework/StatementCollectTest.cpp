@@ -52,6 +52,63 @@ TEST(StatementCollect, SampleColumnsInBothModes) {
   }
 }
 
+// The working values that ExecAddUpdate and ExecDelete join their
+// statements from, as the collector of each build mode gives them. An
+// INSERT's fallback lists go to the caller's TCollected when it passes
+// one, else to the form's fallback fields.
+TEST(StatementCollect, CollectorsGiveTheWorkingValues) {
+  for (const std::string mode : {"ParmBuild", "DynBuild"}) {
+    auto form = SampleForm(mode);
+    Fill(*form, "7", "A1", "Kid's kite");
+    const std::string table = SampleTable(mode);
+    const bool parm = mode == "ParmBuild";
+    for (const bool withCollected : {false, true}) {
+      SCOPED_TRACE(mode + (withCollected ? " with TCollected" : ""));
+      TCollected collected;
+      TCollected* into = withCollected ? &collected : nullptr;
+      std::string target, columns, values;
+      std::int16_t query = -1, generateKey = 0;
+      if (parm) form->CollectParmAddUpdate(target, columns, values, "&Add", query, generateKey, into);
+      else form->CollectDynAddUpdate(target, columns, values, "&Add", query, generateKey, into);
+      EXPECT_EQ(target, table);
+      EXPECT_EQ(columns, "SEQNUM,CODE,DESCRIPTION");
+      EXPECT_EQ(values, "Max(SEQNUM) + 1,'A1','Kid''s kite'");
+      EXPECT_EQ(query, form->IndexOf("Query1"));
+      EXPECT_EQ(generateKey, 1);
+      const TCollected& fallback =
+          withCollected ? collected
+                        : TCollected{{}, form->InsertColumns, form->InsertValues, form->ParamCount};
+      EXPECT_EQ(fallback.InsertColumns, "SEQNUM,CODE,DESCRIPTION");
+      EXPECT_EQ(fallback.InsertValues, ":Data0,'A1','Kid''s kite'");
+      EXPECT_EQ(fallback.ParamCount, 1);
+      EXPECT_EQ(FallbackEmpty(*form), withCollected);
+      EXPECT_EQ(collected.Columns.Columns.size(), withCollected ? 3u : 0u);
+      form->InsertColumns.clear();
+      form->InsertValues.clear();
+      form->ParamCount = 0;
+
+      target = columns = values = "";
+      query = -1;
+      generateKey = 0;
+      if (parm) form->CollectParmAddUpdate(target, columns, values, "&Update", query, generateKey, into);
+      else form->CollectDynAddUpdate(target, columns, values, "&Update", query, generateKey, into);
+      EXPECT_EQ(columns, "CODE = 'A1',DESCRIPTION = 'Kid''s kite'");
+      EXPECT_EQ(values, "SEQNUM = 7");
+      EXPECT_EQ(generateKey, 0);
+      EXPECT_TRUE(FallbackEmpty(*form));
+
+      std::string where;
+      target = "";
+      query = -1;
+      if (parm) form->CollectParmDelete(target, where, query, into);
+      else form->CollectDynDelete(target, where, query, into);
+      EXPECT_EQ(target, table);
+      EXPECT_EQ(where, "SEQNUM = 7");
+      EXPECT_EQ(query, form->IndexOf("Query1"));
+    }
+  }
+}
+
 TEST(StatementCollect, DescriptorVariants) {
   struct Case {
     std::string name;
