@@ -85,7 +85,7 @@ bool ForEachUriPassword(const std::string& text, Visit visit) {
        scheme = text.find("://", scheme + 3)) {
     const std::size_t start = scheme + 3;
     const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
-    const std::size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
+    const std::size_t at = text.rfind('@', end - 1);
     if (at == std::string::npos || at < start) continue;
     const std::size_t colon = text.find(':', start);
     if (colon < at && visit(colon + 1, at - colon - 1)) return true;
@@ -296,8 +296,10 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     std::error_code ec;
     if (!fs::is_regular_file(p.database, ec)) {
       const bool dangling = fs::is_symlink(fs::symlink_status(p.database, ec)) && !fs::exists(p.database, ec);
-      Fail(alias, where("database") + ": the SQLite database file " + resolved(Masked(section.at("database").first)) +
-                      " does not exist" + (dangling ? " (a symbolic link that points at nothing)" : ""));
+      // Shown from the value as written, its URI password masked.
+      const std::string shown = resolved(Masked(section.at("database").first));
+      Fail(alias, where("database") + ": the SQLite database file " + shown + " does not exist" +
+                      (dangling ? " (a symbolic link that points at nothing)" : ""));
     }
   }
   return p;
