@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -71,28 +73,85 @@ Defaults& DefaultDatabases() {
   throw EDatabaseError("Database alias '" + alias + "': " + cause);
 }
 
+// White space as libpq reads it around a "=" (isspace in the C locale).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The user part of each connection URI in a text ("scheme://user:secret@host"):
+// calls `visit` with the position and length of the part after the user
+// name's ":" (empty when there is no ":"). Returns true when `visit` does.
+template <typename Visit>
+bool ForEachUriPassword(const std::string& text, Visit visit) {
+  for (std::size_t scheme = text.find("://"); scheme != std::string::npos;
+       scheme = text.find("://", scheme + 3)) {
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
+    const std::size_t at = text.rfind('@', end - 1);
+    if (at == std::string::npos || at < start) continue;
+    const std::size_t colon = text.find(':', start);
+    if (colon < at && visit(colon + 1, at - colon - 1)) return true;
+  }
+  return false;
+}
+
 // True when a text names a password as a connection setting would:
 // "password" (so also "sslpassword") followed by "=", in any case and with
-// blanks allowed before the "=" (a key of the options, or a parameter of a
-// connection URI), or a connection URI whose user part holds a password
-// ("postgresql://user:secret@host/db").
+// white space allowed before the "=" (a key of the options, or a parameter
+// of a connection URI), or a connection URI whose user part holds a
+// password ("postgresql://user:secret@host/db").
 bool HoldsPassword(const std::string& text) {
   const std::string lower = Lower(text);
   const std::string word = "password";
   for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
     std::size_t after = at + word.size();
-    while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t')) ++after;
+    while (after < lower.size() && IsBlank(lower[after])) ++after;
     if (after < lower.size() && lower[after] == '=') return true;
   }
-  for (std::size_t scheme = lower.find("://"); scheme != std::string::npos;
-       scheme = lower.find("://", scheme + 3)) {
-    const std::size_t start = scheme + 3;
-    const std::size_t end = std::min(lower.find_first_of("/?#", start), lower.size());
-    const std::string authority = lower.substr(start, end - start);
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) return true;
+  return ForEachUriPassword(text, [](std::size_t, std::size_t) { return true; });
+}
+
+// A value as a message may show it: the password of a URI's user part
+// becomes "***" ("postgresql://u:***@h/db").
+std::string Masked(std::string text) {
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  ForEachUriPassword(text, [&parts](std::size_t at, std::size_t length) {
+    parts.emplace_back(at, length);
+    return false;
+  });
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) text.replace(part->first, part->second, "***");
+  return text;
+}
+
+// True when libpq, reading a database name as connection settings, would
+// take it for some: a URI or "key=value" text.
+bool LooksLikeConninfo(const std::string& text) {
+  return text.find('=') != std::string::npos || text.find("://") != std::string::npos;
+}
+
+// A text as libpq reads connection settings: "key=value ..." or a URI.
+enum class Conninfo { Unreadable, Clean, Password };
+
+// Whether libpq, reading the text as connection settings, takes a password
+// from it: any setting that libpq marks as secret (password, sslpassword).
+// With `expandDbname`, a dbname that is itself a URI or "key=value" text
+// (libpq reads one so, when asked to) is read in turn. libpq's message for
+// a text it cannot read is never kept: it may quote the text.
+Conninfo ReadConninfo(const std::string& text, bool expandDbname) {
+  char* error = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(text.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (!parsed) return Conninfo::Unreadable;
+  Conninfo result = Conninfo::Clean;
+  for (const PQconninfoOption* o = parsed; o->keyword && result == Conninfo::Clean; ++o) {
+    if (!o->val) continue;
+    if (o->dispchar && std::strchr(o->dispchar, '*')) {
+      result = Conninfo::Password;
+    } else if (expandDbname && std::strcmp(o->keyword, "dbname") == 0 && LooksLikeConninfo(o->val)) {
+      const std::string dbname = o->val;
+      if (HoldsPassword(dbname) || ReadConninfo(dbname, false) == Conninfo::Password) result = Conninfo::Password;
+    }
   }
-  return false;
+  PQconninfoFree(parsed);
+  return result;
 }
 
 [[noreturn]] void FailPassword(const std::string& alias, const std::string& where, const std::string& what) {
@@ -108,14 +167,15 @@ using Section = std::map<std::string, std::pair<std::string, int>>;
 // Reads the section of `alias` (ASCII case ignored) from an INI text, and
 // the names of all its sections. Comments are lines that start with ";" or
 // "#", or a ";" or "#" after white space; a value may be put in double
-// quotes. Returns false when the file has no such section.
+// quotes. Returns false when the file has no such section; `sectionLine` is
+// the line of its first "[...]".
 //
 // Written here rather than with QSettings: QSettings tells no line, which
 // every refusal must name (a password among them), compares keys with case
 // on Unix, and reads commas as lists and backslashes as escapes, which
 // options and paths may hold as they stand.
 bool ReadSection(const std::string& alias, const std::string& path, Section& out,
-                 std::vector<std::string>& sections) {
+                 std::vector<std::string>& sections, int& sectionLine) {
   std::ifstream in(path);
   if (!in) Fail(alias, "cannot read the alias file " + path + ": " + std::strerror(errno));
   std::string raw;
@@ -132,6 +192,7 @@ bool ReadSection(const std::string& alias, const std::string& path, Section& out
       const std::string name = Trim(line.substr(1, close - 1));
       sections.push_back(name);
       inSection = CompareText(name, alias) == 0;
+      if (inSection && !found) sectionLine = lineNo;
       found = found || inSection;
       continue;
     }
@@ -159,14 +220,21 @@ bool ReadSection(const std::string& alias, const std::string& path, Section& out
   return found;
 }
 
-TAliasParams FromSection(const std::string& alias, const std::string& path, const Section& section) {
+std::string LineOf(const std::string& path, int line) { return path + " line " + std::to_string(line); }
+
+TAliasParams FromSection(const std::string& alias, const std::string& path, const Section& section,
+                         int sectionLine) {
   TAliasParams p;
   p.name = alias;
+  auto where = [&](const char* key) {
+    const auto entry = section.find(key);
+    return LineOf(path, entry != section.end() ? entry->second.second : sectionLine);
+  };
   for (const auto& [key, entry] : section) {
-    const std::string where = path + " line " + std::to_string(entry.second);
+    const std::string here = LineOf(path, entry.second);
     const std::string& value = entry.first;
     if (key == "password" || key == "passwd" || key == "pwd") {
-      FailPassword(alias, where, "the \"" + key + "\" line");
+      FailPassword(alias, here, "the \"" + key + "\" line");
     } else if (key == "driver") {
       p.driver = Lower(value);
     } else if (key == "database") {
@@ -176,34 +244,63 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     } else if (key == "port") {
       int port = 0;
       if (!TryStrToInt(value, port) || port < 1 || port > 65535)
-        Fail(alias, where + ": the port must be a number from 1 to 65535, not \"" + value + "\"");
+        Fail(alias, here + ": the port must be a number from 1 to 65535, not \"" + Masked(value) + "\"");
       p.port = port;
     } else if (key == "user") {
       p.user = value;
     } else if (key == "options") {
-      if (HoldsPassword(value)) FailPassword(alias, where, "the password from the options");
+      if (HoldsPassword(value)) FailPassword(alias, here, "the password from the options");
       p.options = value;
     } else {
-      Fail(alias, where + ": unknown key \"" + key +
+      Fail(alias, here + ": unknown key \"" + Masked(key) +
                       "\" (known: driver, database, host, port, user, options)");
     }
   }
-  if (p.driver.empty()) Fail(alias, path + ": the alias has no driver (sqlite or postgresql)");
+  // The driver's word is not repeated: a line put there by mistake may
+  // hold anything.
+  if (p.driver.empty()) Fail(alias, where("driver") + ": the alias has no driver (sqlite or postgresql)");
   if (p.driver != "sqlite" && p.driver != "postgresql")
-    Fail(alias, path + ": unknown driver \"" + p.driver + "\" (known: sqlite, postgresql)");
-  // libpq reads a connection URI or "key=value" settings in place of a
-  // database name, so a password could come in that way as well.
-  if (p.driver == "postgresql" && HoldsPassword(p.database))
-    FailPassword(alias, path + " line " + std::to_string(section.at("database").second),
-                 "the password from the database");
+    Fail(alias, where("driver") + ": unknown driver (known: sqlite, postgresql)");
+  if (p.driver == "postgresql") {
+    // The driver hands the options to libpq as they stand, each ";" made a
+    // blank; libpq must be able to read them, and must find no password.
+    if (!p.options.empty()) {
+      std::string conninfo = p.options;
+      std::replace(conninfo.begin(), conninfo.end(), ';', ' ');
+      switch (ReadConninfo(conninfo, true)) {
+        case Conninfo::Password:
+          FailPassword(alias, where("options"), "the password from the options");
+        case Conninfo::Unreadable:
+          Fail(alias, where("options") +
+                          ": the options are not connection settings that libpq can read "
+                          "(key=value, separated by blanks or \";\", a value with blanks in single quotes)");
+        case Conninfo::Clean:
+          break;
+      }
+    }
+    // libpq reads a connection URI or "key=value" settings in place of a
+    // database name, so a password could come in that way as well. A name
+    // that it cannot read so is only a name.
+    if (HoldsPassword(p.database) ||
+        (LooksLikeConninfo(p.database) && ReadConninfo(p.database, false) == Conninfo::Password))
+      FailPassword(alias, where("database"), "the password from the database");
+  }
   if (p.driver == "sqlite") {
-    if (p.database.empty()) Fail(alias, path + ": a sqlite alias needs database = <file>");
-    fs::path file(p.database);
-    if (file.is_relative()) file = fs::path(path).parent_path() / file;
-    p.database = file.lexically_normal().string();
+    if (p.database.empty()) Fail(alias, where("database") + ": a sqlite alias needs database = <file>");
+    auto resolved = [&path](const std::string& name) {
+      fs::path file(name);
+      if (file.is_relative()) file = fs::path(path).parent_path() / file;
+      return file.lexically_normal().string();
+    };
+    p.database = resolved(p.database);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-      Fail(alias, "the SQLite database file " + p.database + " does not exist");
+    if (!fs::is_regular_file(p.database, ec)) {
+      const bool dangling = fs::is_symlink(fs::symlink_status(p.database, ec)) && !fs::exists(p.database, ec);
+      // Shown from the value as written, its URI password masked.
+      const std::string shown = resolved(Masked(section.at("database").first));
+      Fail(alias, where("database") + ": the SQLite database file " + shown + " does not exist" +
+                      (dangling ? " (a symbolic link that points at nothing)" : ""));
+    }
   }
   return p;
 }
@@ -242,6 +339,27 @@ void MakePrivateFolders(const fs::path& folder, std::error_code& ec) {
   if (chmod(folder.c_str(), 0700) != 0) ec = std::error_code(errno, std::generic_category());
 }
 
+// True when the default database is there as a file. Anything else at its
+// path (a symbolic link that points at nothing, a folder) is refused, as
+// opening it would make a file somewhere else, or fail later and less
+// clearly.
+bool DefaultIsThere(const std::string& alias, const fs::path& file) {
+  struct stat own {};
+  if (lstat(file.c_str(), &own) != 0) {
+    if (errno == ENOENT) return false;
+    Fail(alias, "cannot use the default database " + file.string() + ": " + std::strerror(errno));
+  }
+  struct stat target {};
+  if (stat(file.c_str(), &target) != 0) {
+    if (S_ISLNK(own.st_mode) && (errno == ENOENT || errno == ENOTDIR))
+      Fail(alias, "the default database " + file.string() +
+                      " is a symbolic link that points at nothing; remove it or point it at a database");
+    Fail(alias, "cannot use the default database " + file.string() + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(target.st_mode)) Fail(alias, "the default database " + file.string() + " is not a file");
+  return true;
+}
+
 // Makes the default database of an alias when it does not exist yet. The
 // database is made in a temporary file and then linked into place, so an
 // interrupted first start never leaves a half-made database, and two
@@ -250,7 +368,7 @@ std::string ProvideDefault(const std::string& alias, const std::string& script) 
   const fs::path folder = DataFolderPath();
   const fs::path file = folder / DefaultFileName(alias);
   std::error_code ec;
-  if (fs::is_regular_file(file, ec)) return file.string();
+  if (DefaultIsThere(alias, file)) return file.string();
   MakePrivateFolders(folder, ec);
   if (ec) Fail(alias, "cannot create the data folder " + folder.string() + ": " + ec.message());
   // Temporary files that an interrupted start left behind (older than ten
@@ -274,9 +392,17 @@ std::string ProvideDefault(const std::string& alias, const std::string& script) 
     fs::remove(temp, ec);
     throw;
   }
-  if (link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST) {
-    // A file system without hard links: rename, which is atomic as well.
-    if (rename(temp.c_str(), file.c_str()) != 0) {
+  if (link(temp.c_str(), file.c_str()) != 0) {
+    if (errno == EEXIST) {
+      // Another start made it meanwhile, or put something else there.
+      try {
+        DefaultIsThere(alias, file);
+      } catch (...) {
+        fs::remove(temp, ec);
+        throw;
+      }
+    } else if (rename(temp.c_str(), file.c_str()) != 0) {
+      // A file system without hard links: rename, which is atomic as well.
       const std::string cause = std::strerror(errno);
       fs::remove(temp, ec);
       Fail(alias, "cannot create the default database " + file.string() + ": " + cause);
@@ -343,9 +469,11 @@ TAliasParams ResolveAlias(const std::string& alias) {
     if (!fs::is_regular_file(status)) Fail(alias, "the alias file " + path + " is not a file");
     Section section;
     std::vector<std::string> defined;
-    if (ReadSection(alias, path, section, defined)) return FromSection(alias, path, section);
+    int sectionLine = 0;
+    if (ReadSection(alias, path, section, defined, sectionLine))
+      return FromSection(alias, path, section, sectionLine);
     std::string list;
-    for (const std::string& name : defined) list += (list.empty() ? "" : ", ") + name;
+    for (const std::string& name : defined) list += (list.empty() ? "" : ", ") + Masked(name);
     Fail(alias, "unknown alias: the alias file " + path + " does not define it (" +
                     (list.empty() ? std::string("it defines no alias") : "it defines " + list) + ")");
   }

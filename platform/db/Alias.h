@@ -18,7 +18,12 @@
 // SQLite file counts from the alias file's folder, and it must exist.
 //
 // It never holds a password: a PostgreSQL connection takes the password
-// from libpq's own mechanisms (~/.pgpass, PGPASSFILE, service files).
+// from libpq's own mechanisms (~/.pgpass, PGPASSFILE, service files). For
+// PostgreSQL the options are read as libpq reads them, and a password that
+// libpq would take from them or from a database given as a URI or as
+// "key=value" settings is refused, as are options that libpq cannot read.
+// Every fault in the file is reported with its line (a missing key with the
+// section's line), and no message repeats a value that may be secret.
 // The file is $VORNIK_ALIASES when that is set (it must then exist), else
 // aliases.ini in the user's config folder ($XDG_CONFIG_HOME/vornik, by
 // default ~/.config/vornik).
@@ -56,5 +61,7 @@ void RegisterDefaultDatabase(const std::string& alias, const std::string& script
 std::vector<std::string> SplitSqlScript(const std::string& script, const std::string& driver = "");
 
 // Resolves an alias; raises EDatabaseError naming the alias and the cause
-// (unknown alias, unreadable file, missing database file).
+// (unknown alias, unreadable file, missing database file, a default
+// database path that holds something other than a file, such as a
+// symbolic link that points at nothing).
 TAliasParams ResolveAlias(const std::string& alias);
