@@ -199,13 +199,8 @@ void SetIndex(const std::string& file, bool on) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 
-  std::string pattern = (fs::temp_directory_path() / "vornik-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) Die("mkdtemp failed");
-  const fs::path folder(pattern);
-  fs::create_directories(folder / "config");
-  fs::create_directories(folder / "data");
-  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-bench");
+  const fs::path& folder = home.Path();
   const std::string file = (folder / "bench.sqlite").string();
   std::ofstream(folder / "aliases.ini") << "[BENCH_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
   setenv("VORNIK_ALIASES", (folder / "aliases.ini").c_str(), 1);
@@ -288,8 +283,5 @@ int main(int argc, char** argv) {
   Goal("move", move, "ms", "< 1 ms", move < 1.0);
   const double memory = std::max(memoryRss, memoryStore);
   Goal("memory", memory, "MB", "< 150 MB", memory < 150.0);
-
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return 0;
 }

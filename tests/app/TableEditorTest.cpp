@@ -10,6 +10,7 @@
 #include "AppFixture.h"
 #include "FormGenerator.h"
 #include "TableEditor.h"
+#include "tests/support/TempFolder.h"
 
 namespace app_test {
 namespace {
@@ -68,15 +69,9 @@ class TableEditorBase : protected AppTestBase {
     delete TableEditor;
     TableEditor = nullptr;
     StopAll();
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
   // Writes the design to a file of its own and returns its path.
   std::string WriteDesign(const std::string& text, const std::string& name = "editor.form") {
-    if (folder_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "vornik-editor-XXXXXX").string();
-      if (mkdtemp(pattern.data())) folder_ = pattern;
-    }
     const std::string path = (folder_ / name).string();
     std::ofstream(path) << text;
     return path;
@@ -103,7 +98,7 @@ class TableEditorBase : protected AppTestBase {
   }
 
   TGeneratedDesign design;
-  fs::path folder_;
+  vornik_test::TempFolder folder_{"vornik-editor"};
 };
 
 class TableEditorTest : public ::testing::TestWithParam<std::tuple<Engine, EditorCase>>, protected TableEditorBase {

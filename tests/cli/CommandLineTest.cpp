@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/db/TestDatabases.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -115,15 +116,8 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-    std::string pattern = (fs::temp_directory_path() / "vornik-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
+  vornik_test::TempFolder folder_{"vornik-cli"};
 };
 
 TEST_P(CommandLineTest, OutputAndExitStatus) {

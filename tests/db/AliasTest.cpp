@@ -15,6 +15,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
+#include "tests/support/TempFolder.h"
 #include "tests/db/DbFixture.h"
 
 namespace db_test {
@@ -23,9 +24,6 @@ namespace {
 class AliasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vornik-alias-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    folder_ = pattern;
     oldData_ = Env("XDG_DATA_HOME");
     oldConfig_ = Env("XDG_CONFIG_HOME");
     setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
@@ -36,8 +34,6 @@ class AliasTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
     unsetenv("VORNIK_ALIASES");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   static std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -63,7 +59,7 @@ class AliasTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::filesystem::path folder_;
+  vornik_test::TempFolder folder_{"vornik-alias"};
   std::string oldData_, oldConfig_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
 #include "platform/db/internal/PostgreSQL.h"
+#include "tests/support/TempFolder.h"
 #include "tests/db/DbFixture.h"
 
 namespace db_test {
@@ -25,9 +26,7 @@ namespace {
 // The options handed to the driver, for the cases that decide whether the
 // default connect_timeout applies.
 TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vornik-pgservice-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(pattern.data()));
-  const std::filesystem::path folder(pattern);
+  const vornik_test::TempFolder folder("vornik-pgservice");
   std::ofstream(folder / "services.conf") << "# services\n[slow]\nhost=/tmp\nconnect_timeout=3\n"
                                               "[plain]\nhost=/tmp\n";
   struct Saved {
@@ -73,7 +72,6 @@ TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
     if (v.set) setenv(v.name.c_str(), v.value.c_str(), 1);
     else unsetenv(v.name.c_str());
   }
-  std::filesystem::remove_all(folder);
 }
 
 class PostgresTest : public ::testing::Test {

@@ -47,6 +47,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "tests/support/TempFolder.h"
 
 #ifndef VORNIK_SOURCE_DIR
 #error "VORNIK_SOURCE_DIR must name the source tree (tests/CMakeLists.txt defines it)"
@@ -117,15 +118,13 @@ class TestDatabase {
     }
     if (hadAliases_) setenv("VORNIK_ALIASES", oldAliases_.c_str(), 1);
     else unsetenv("VORNIK_ALIASES");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   Engine engine() const { return engine_; }
   // The alias file's name of the engine's driver.
   const char* Driver() const { return engine_ == Engine::SQLite ? "sqlite" : "postgresql"; }
   const std::string& Alias() const { return alias_; }
-  const std::filesystem::path& Folder() const { return folder_; }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
   std::string AliasFile() const { return (folder_ / "aliases.ini").string(); }
   // The SQLite file (SQLite only).
   std::string SqliteFile() const { return (folder_ / "test.sqlite").string(); }
@@ -180,9 +179,6 @@ class TestDatabase {
 
   TestDatabase(Engine engine, const std::string& alias, const std::string& server)
       : engine_(engine), alias_(alias) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vornik-testdb-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
     if (const char* old = std::getenv("VORNIK_ALIASES")) {
       hadAliases_ = true;
       oldAliases_ = old;
@@ -249,7 +245,7 @@ class TestDatabase {
 
   Engine engine_;
   std::string alias_;
-  std::filesystem::path folder_;
+  TempFolder folder_{"vornik-testdb"};  // removed last, after the database is dropped
   std::string pgName_;
   std::string host_, port_, user_, admin_ = "postgres";
   std::string options_;

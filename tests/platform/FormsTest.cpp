@@ -13,6 +13,7 @@
 
 #include "platform/Testing.h"
 #include "platform/Platform.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -381,7 +382,8 @@ TEST_F(FormsTest, DesignResources) {
 // its faults name the file; the form learns the line of each component,
 // and its own loaded step runs after its components', before OnCreate.
 TEST_F(FormsTest, DesignFromAFileWithTheLinesOfItsComponents) {
-  const std::string path = (std::filesystem::temp_directory_path() / "vornik-forms-test.form").string();
+  const vornik_test::TempFolder folder("vornik-forms");
+  const std::string path = (folder / "vornik-forms-test.form").string();
   std::vector<std::string> order;
   loadedOrder = &order;
   struct TFileForm : TEditorForm {
