@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +43,6 @@ using bench::MsSince;
 constexpr int kRows = 1000000;
 constexpr int kRuns = 3;
 const char* const kList = "select * from Table1 order by Description";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) Die("cannot read " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Exec(QSqlQuery& q, const QString& sql) {
   if (!q.exec(sql)) Die(sql.toStdString() + ": " + q.lastError().text().toStdString());
@@ -206,7 +199,12 @@ int main(int argc, char** argv) {
   setenv("VORNIK_ALIASES", (folder / "aliases.ini").c_str(), 1);
 
   const fs::path source = fs::path(__FILE__).parent_path().parent_path();
-  const std::string script = ReadFile(source / "app" / "sample_db.sql");
+  std::string script;
+  try {
+    script = vornik_test::ReadFile(source / "app" / "sample_db.sql");
+  } catch (const std::exception& e) {
+    Die(e.what());
+  }
   const auto fillStart = Clock::now();
   MakeDatabase(file, script);
   std::printf("rows: %d rows\n", kRows);

@@ -11,19 +11,14 @@
 #include "FormGenerator.h"
 #include "TableEditor.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Text.h"
 
 namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The text with its first `from` (which must be there) replaced.
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "no '" << from << "'";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using vornik_test::Replace;
 
 // One table: its schema, the rows typed into the boxes (in table order,
 // an empty text for a box left empty), what the table then holds, and the

@@ -11,16 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/db/TestDatabases.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vornik_test::ReadFile;
 
 const std::string kProgram = VORNIKP_PROGRAM;  // the build's program, from CMake
 const std::string kVersionLine = std::string("vornikp ") + VORNIK_VERSION + "\n";
@@ -29,13 +30,6 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs the program with `args` and the environment variable `display`
 // ("NAME=value", or empty for none) in place of any display; standard

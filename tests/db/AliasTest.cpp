@@ -15,8 +15,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
-#include "tests/support/TempFolder.h"
 #include "tests/db/DbFixture.h"
+#include "tests/support/Environment.h"
+#include "tests/support/TempFolder.h"
 
 namespace db_test {
 namespace {
@@ -24,20 +25,9 @@ namespace {
 class AliasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldData_ = Env("XDG_DATA_HOME");
-    oldConfig_ = Env("XDG_CONFIG_HOME");
     setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     unsetenv("VORNIK_ALIASES");
-  }
-  void TearDown() override {
-    setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    unsetenv("VORNIK_ALIASES");
-  }
-  static std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
   }
   void WriteAliases(const std::string& text) {
     std::filesystem::create_directories(folder_ / "config" / "vornik");
@@ -60,7 +50,7 @@ class AliasTest : public ::testing::Test {
     return names;
   }
   vornik_test::TempFolder folder_{"vornik-alias"};
-  std::string oldData_, oldConfig_;
+  const vornik_test::SavedVariables saved_{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "VORNIK_ALIASES"};
 };
 
 TEST(SqlScriptTest, AMarkedStatementIsForItsDriverOnly) {

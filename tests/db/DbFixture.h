@@ -7,7 +7,6 @@
 // ReuseAndWatchTest.cpp and DesignTest.cpp).
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,14 +59,6 @@ inline std::vector<std::vector<std::string>> AllRows(TQuery& q) {
   return rows;
 }
 
-class DbTest : public ::testing::TestWithParam<Engine> {
- protected:
-  void SetUp() override {
-    db_ = TestDatabase::Create(GetParam());
-    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
-  }
-  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
-  std::unique_ptr<TestDatabase> db_;
-};
+class DbTest : public vornik_test::EngineTest {};
 
 }  // namespace db_test

@@ -17,8 +17,9 @@
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
 #include "platform/db/internal/PostgreSQL.h"
-#include "tests/support/TempFolder.h"
 #include "tests/db/DbFixture.h"
+#include "tests/support/Environment.h"
+#include "tests/support/TempFolder.h"
 
 namespace db_test {
 namespace {
@@ -29,15 +30,7 @@ TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
   const vornik_test::TempFolder folder("vornik-pgservice");
   std::ofstream(folder / "services.conf") << "# services\n[slow]\nhost=/tmp\nconnect_timeout=3\n"
                                               "[plain]\nhost=/tmp\n";
-  struct Saved {
-    std::string name, value;
-    bool set;
-  };
-  std::vector<Saved> saved;
-  for (const char* name : {"PGCONNECT_TIMEOUT", "PGSERVICE", "PGSERVICEFILE"}) {
-    const char* v = std::getenv(name);
-    saved.push_back({name, v ? v : "", v != nullptr});
-  }
+  const vornik_test::SavedVariables saved({"PGCONNECT_TIMEOUT", "PGSERVICE", "PGSERVICEFILE"});
   setenv("PGSERVICEFILE", (folder / "services.conf").c_str(), 1);
   struct Case {
     const char *options, *timeoutVariable, *serviceVariable;
@@ -67,10 +60,6 @@ TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
     EXPECT_EQ(options.find("connect_timeout=10") != std::string::npos, c.defaultTimeout) << options;
     // The program's name, quoted for libpq, unless something else names it.
     EXPECT_NE(options.find("fallback_application_name='it\\'s me'"), std::string::npos) << options;
-  }
-  for (const Saved& v : saved) {
-    if (v.set) setenv(v.name.c_str(), v.value.c_str(), 1);
-    else unsetenv(v.name.c_str());
   }
 }
 
