@@ -15,9 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -96,20 +99,18 @@ inline std::map<std::string, double> RunChild(const char* name) {
   return values;
 }
 
-// A new temporary folder /tmp/<prefix>-XXXXXX with the folders config,
+// A new temporary folder <temp>/<prefix>-XXXXXX with the folders config,
 // data and runtime, at which the XDG variables then point, so that a
-// benchmark never touches the user's own folders. Ends the program when it
-// cannot be made.
-inline std::string TemporaryHome(const std::string& prefix) {
-  std::string folder = "/tmp/" + prefix + "-XXXXXX";
-  if (!mkdtemp(folder.data())) Die("cannot make a temporary folder");
-  for (const char* sub : {"config", "data", "runtime"}) std::filesystem::create_directory(folder + "/" + sub);
-  std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-  return folder;
+// benchmark never touches the user's own folders; removed with all it holds
+// when the object goes. Ends the program when it cannot be made.
+inline vornik_test::TempFolder TemporaryHome(const std::string& prefix) {
+  try {
+    vornik_test::TempFolder folder(prefix);
+    vornik_test::UseUserFoldersIn(folder.Path());
+    return folder;
+  } catch (const std::exception& e) {
+    Die(e.what());
+  }
 }
 
 // "goal name: measured, target, met|missed"

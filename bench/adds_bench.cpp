@@ -204,20 +204,12 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc == 4 && std::string(argv[1]) == "--adds") return RunAdds(argc, argv, argv[2], argv[3]);
 
-  std::string pattern = (fs::temp_directory_path() / "vornik-adds-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) bench::Die("mkdtemp failed");
-  const fs::path root(pattern);
   // The benchmark's own folders, never the user's.
-  for (const char* sub : {"config", "data", "runtime"}) fs::create_directories(root / sub);
-  fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-adds");
+  const fs::path& root = home.Path();
   {
     TApplication app(argc, argv);
     for (const char* engine : {"sqlite", "postgresql"}) RunEngine(engine, root);
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return 0;
 }

@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
 
   // Everything lives in a temporary folder: the user's folders are never
   // touched, and TEST_DB is the million-row file through an alias file.
-  const std::string root = bench::TemporaryHome("vornik-anytable-bench");
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-anytable-bench");
+  const std::string root = home.String();
   const std::string file = root + "/parts.sqlite";
   const std::string aliases = root + "/aliases.ini";
   const std::string designFile = root + "/parts.form";
@@ -290,8 +291,6 @@ int main(int argc, char** argv) {
     RunReportingExceptions([] { Exec("PG_BENCH", std::string("DROP TABLE IF EXISTS ") + kPgTable); },
                            [](const std::exception& e) { std::fprintf(stderr, "%s\n", e.what()); });
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
   if (floor.empty() || editor.empty() || sample.empty() || floor["rows"] != kRows) {
     std::fprintf(stderr, "a benchmark case failed\n");
     return 1;

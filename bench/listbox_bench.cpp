@@ -175,18 +175,11 @@ int main(int argc, char** argv) {
   }
 
   // The cases never see the user's own folders.
-  char folder[] = "/tmp/vornik-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 2;
-  const std::string root = folder;
-  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-  setenv("XDG_DATA_HOME", root.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-bench");
   unsetenv("VORNIK_ALIASES");
 
   auto list = RunChild("listbox");
   auto floor = RunChild("floor");
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
   if (list.empty() || floor.empty() || list["selected"] != 1) {
     std::fprintf(stderr, "a benchmark case failed\n");
     return 1;

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +43,6 @@ using bench::MsSince;
 constexpr int kRows = 1000000;
 constexpr int kRuns = 3;
 const char* const kList = "select * from Table1 order by Description";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) Die("cannot read " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Exec(QSqlQuery& q, const QString& sql) {
   if (!q.exec(sql)) Die(sql.toStdString() + ": " + q.lastError().text().toStdString());
@@ -199,19 +192,19 @@ void SetIndex(const std::string& file, bool on) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 
-  std::string pattern = (fs::temp_directory_path() / "vornik-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) Die("mkdtemp failed");
-  const fs::path folder(pattern);
-  fs::create_directories(folder / "config");
-  fs::create_directories(folder / "data");
-  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-bench");
+  const fs::path& folder = home.Path();
   const std::string file = (folder / "bench.sqlite").string();
   std::ofstream(folder / "aliases.ini") << "[BENCH_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
   setenv("VORNIK_ALIASES", (folder / "aliases.ini").c_str(), 1);
 
   const fs::path source = fs::path(__FILE__).parent_path().parent_path();
-  const std::string script = ReadFile(source / "app" / "sample_db.sql");
+  std::string script;
+  try {
+    script = vornik_test::ReadFile(source / "app" / "sample_db.sql");
+  } catch (const std::exception& e) {
+    Die(e.what());
+  }
   const auto fillStart = Clock::now();
   MakeDatabase(file, script);
   std::printf("rows: %d rows\n", kRows);
@@ -288,8 +281,5 @@ int main(int argc, char** argv) {
   Goal("move", move, "ms", "< 1 ms", move < 1.0);
   const double memory = std::max(memoryRss, memoryStore);
   Goal("memory", memory, "MB", "< 150 MB", memory < 150.0);
-
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return 0;
 }

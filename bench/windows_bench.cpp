@@ -647,7 +647,9 @@ int main(int argc, char** argv) {
 
   // Everything lives in a temporary folder: the user's folders are never
   // touched, and TEST_DB is the bench's database through an alias file.
-  const std::string root = bench::TemporaryHome("vornik-bench");
+  vornik_test::TempFolder home = bench::TemporaryHome("vornik-bench");
+  if (std::getenv("VORNIK_BENCH_KEEP")) home.Keep();
+  const std::string root = home.String();
   const std::string file = root + "/table1.sqlite";
   setenv("VORNIK_BENCH_DB", file.c_str(), 1);
   std::vector<Engine> engines(1);
@@ -778,8 +780,6 @@ int main(int argc, char** argv) {
   }
   for (Engine& e : engines)
     if (e.name == "PostgreSQL") DropPgDatabase(pgName);
-  std::error_code ignored;
-  if (!std::getenv("VORNIK_BENCH_KEEP")) std::filesystem::remove_all(root, ignored);
 
   // The table per size, and the growth goals.
   std::printf("\nper size (rows:");

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,17 +83,11 @@ class ScreenTest : public ::testing::Test {
     for (const char* tool : {"xwininfo", "xprop", "xwd", "convert"})
       ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/install-deps.sh test)";
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
-    std::string pattern = (fs::temp_directory_path() / "vornik-screen-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    for (const char* sub : {"config", "data", "runtime"}) fs::create_directory(folder_ / sub);
-    fs::permissions(folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    vornik_test::MakeUserFolders(folder_.Path());
   }
   void TearDown() override {
     Stop(program_);
     Stop(server_);
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
   // Starts Xvfb on a free display; returns ":N".
@@ -113,7 +109,7 @@ class ScreenTest : public ::testing::Test {
     return Output("DISPLAY=" + display + " " + command + " 2>/dev/null", status);
   }
 
-  fs::path folder_;
+  vornik_test::TempFolder folder_{"vornik-screen"};
   pid_t server_ = -1;
   pid_t program_ = -1;
 };

@@ -1,12 +1,12 @@
 // Start-up: the designs that ship, the order in which the windows come up,
 // and the start-up failures that end the program with exit code 1.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "AppFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace app_test {
 namespace {
@@ -271,9 +271,8 @@ class StartUpFailureTest : public ::testing::Test, protected AppTestBase {
 class MissingTableTest : public StartUpFailureTest, public ::testing::WithParamInterface<Engine> {};
 
 TEST_F(StartUpFailureTest, AliasThatDoesNotResolveEndsWithExitCode1) {
-  const std::string missing =
-      (std::filesystem::temp_directory_path() / "vornik-no-such-alias-file.ini").string();
-  std::filesystem::remove(missing);
+  const vornik_test::TempFolder folder("vornik-startup");
+  const std::string missing = (folder / "no-such-alias-file.ini").string();
   setenv("VORNIK_ALIASES", missing.c_str(), 1);
   EXPECT_EQ(VornikpMain(), 1);
   ASSERT_FALSE(boxes.boxes.empty());
@@ -304,9 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, MissingTableTest, vornik_test::AllEngines(),
 // One cause, one box: a start that cannot reach its database stops at the
 // first window, with a box that names the alias and never a password.
 TEST_F(StartUpFailureTest, ABadDatabaseIsReportedOnceAndWithoutItsPassword) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vornik-startup-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const vornik_test::TempFolder folder("vornik-startup");
   std::ofstream(folder / "junk.sqlite") << std::string(4096, 'j');
   struct Case {
     const char* name;
@@ -336,7 +333,6 @@ TEST_F(StartUpFailureTest, ABadDatabaseIsReportedOnceAndWithoutItsPassword) {
     EXPECT_EQ(Form1, nullptr);
     DestroyWindows();
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -10,19 +10,15 @@
 #include "AppFixture.h"
 #include "FormGenerator.h"
 #include "TableEditor.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Text.h"
 
 namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The text with its first `from` (which must be there) replaced.
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "no '" << from << "'";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using vornik_test::Replace;
 
 // One table: its schema, the rows typed into the boxes (in table order,
 // an empty text for a box left empty), what the table then holds, and the
@@ -68,15 +64,9 @@ class TableEditorBase : protected AppTestBase {
     delete TableEditor;
     TableEditor = nullptr;
     StopAll();
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
   // Writes the design to a file of its own and returns its path.
   std::string WriteDesign(const std::string& text, const std::string& name = "editor.form") {
-    if (folder_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "vornik-editor-XXXXXX").string();
-      if (mkdtemp(pattern.data())) folder_ = pattern;
-    }
     const std::string path = (folder_ / name).string();
     std::ofstream(path) << text;
     return path;
@@ -103,7 +93,7 @@ class TableEditorBase : protected AppTestBase {
   }
 
   TGeneratedDesign design;
-  fs::path folder_;
+  vornik_test::TempFolder folder_{"vornik-editor"};
 };
 
 class TableEditorTest : public ::testing::TestWithParam<std::tuple<Engine, EditorCase>>, protected TableEditorBase {

@@ -11,15 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/db/TestDatabases.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vornik_test::ReadFile;
 
 const std::string kProgram = VORNIKP_PROGRAM;  // the build's program, from CMake
 const std::string kVersionLine = std::string("vornikp ") + VORNIK_VERSION + "\n";
@@ -28,13 +30,6 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs the program with `args` and the environment variable `display`
 // ("NAME=value", or empty for none) in place of any display; standard
@@ -115,15 +110,8 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-    std::string pattern = (fs::temp_directory_path() / "vornik-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
+  vornik_test::TempFolder folder_{"vornik-cli"};
 };
 
 TEST_P(CommandLineTest, OutputAndExitStatus) {

@@ -50,17 +50,15 @@ TEST(IdentifierTest, WrittenNamesStandForTheNamesTheDatabaseLooksFor) {
 
 // ---- schemas of live tables ----
 
-class TableSchemaTest : public ::testing::TestWithParam<Engine> {
+class TableSchemaTest : public vornik_test::EngineTest {
  protected:
   void SetUp() override {
-    db_ = TestDatabase::Create(GetParam());
-    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     database_.SetAliasName("TEST_DB");
     database_.SetDatabaseName("schema-test");
     database_.SetLoginPrompt(false);
   }
-  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
-  std::unique_ptr<TestDatabase> db_;
   TDatabase database_{nullptr};
 };
 

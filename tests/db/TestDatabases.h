@@ -47,6 +47,9 @@
 #include "platform/db/Alias.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempFolder.h"
 
 #ifndef VORNIK_SOURCE_DIR
 #error "VORNIK_SOURCE_DIR must name the source tree (tests/CMakeLists.txt defines it)"
@@ -73,14 +76,7 @@ inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
 }
 
 // The text of the sample database script.
-inline std::string SampleScript() {
-  const std::string path = std::string(VORNIK_SOURCE_DIR) + "/app/sample_db.sql";
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string SampleScript() { return ReadFile(std::string(VORNIK_SOURCE_DIR) + "/app/sample_db.sql"); }
 
 class TestDatabase {
  public:
@@ -115,17 +111,13 @@ class TestDatabase {
     } catch (const std::exception& e) {
       ADD_FAILURE() << "dropping " << pgName_ << ": " << e.what();
     }
-    if (hadAliases_) setenv("VORNIK_ALIASES", oldAliases_.c_str(), 1);
-    else unsetenv("VORNIK_ALIASES");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   Engine engine() const { return engine_; }
   // The alias file's name of the engine's driver.
   const char* Driver() const { return engine_ == Engine::SQLite ? "sqlite" : "postgresql"; }
   const std::string& Alias() const { return alias_; }
-  const std::filesystem::path& Folder() const { return folder_; }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
   std::string AliasFile() const { return (folder_ / "aliases.ini").string(); }
   // The SQLite file (SQLite only).
   std::string SqliteFile() const { return (folder_ / "test.sqlite").string(); }
@@ -158,13 +150,8 @@ class TestDatabase {
   }
   // The rows of a query, each value as its AsString text.
   std::vector<std::vector<std::string>> Rows(const std::string& select) const {
-    TDatabase database(nullptr);
-    database.SetAliasName(alias_);
-    database.SetDatabaseName(UniqueName());
-    database.SetLoginPrompt(false);
-    TQuery query(nullptr);
-    query.SetDatabaseName(database.DatabaseName());
-    query.SQL().Add(select);
+    Session session(alias_, select);
+    TQuery& query = session.query;
     query.Open();
     std::vector<std::vector<std::string>> rows;
     for (query.First(); !query.Eof(); query.Next()) {
@@ -180,13 +167,6 @@ class TestDatabase {
 
   TestDatabase(Engine engine, const std::string& alias, const std::string& server)
       : engine_(engine), alias_(alias) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vornik-testdb-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    if (const char* old = std::getenv("VORNIK_ALIASES")) {
-      hadAliases_ = true;
-      oldAliases_ = old;
-    }
     setenv("VORNIK_ALIASES", AliasFile().c_str(), 1);
 
     if (engine == Engine::SQLite) {
@@ -236,25 +216,43 @@ class TestDatabase {
     return "vornik-test-helper-" + std::to_string(++counter);
   }
 
-  static void Run(const std::string& alias, const std::string& sql) {
-    TDatabase database(nullptr);
-    database.SetAliasName(alias);
-    database.SetDatabaseName(UniqueName());
-    database.SetLoginPrompt(false);
-    TQuery query(nullptr);
-    query.SetDatabaseName(database.DatabaseName());
-    query.SQL().Add(sql);
-    query.ExecSQL();
-  }
+  // A connection of its own through `alias`, and a query on it that holds
+  // `sql`.
+  struct Session {
+    Session(const std::string& alias, const std::string& sql) : database(nullptr), query(nullptr) {
+      database.SetAliasName(alias);
+      database.SetDatabaseName(UniqueName());
+      database.SetLoginPrompt(false);
+      query.SetDatabaseName(database.DatabaseName());
+      query.SQL().Add(sql);
+    }
+    TDatabase database;
+    TQuery query;
+  };
+
+  static void Run(const std::string& alias, const std::string& sql) { Session(alias, sql).query.ExecSQL(); }
 
   Engine engine_;
   std::string alias_;
-  std::filesystem::path folder_;
+  TempFolder folder_{"vornik-testdb"};  // removed after the database is dropped
   std::string pgName_;
   std::string host_, port_, user_, admin_ = "postgres";
   std::string options_;
-  bool hadAliases_ = false;
-  std::string oldAliases_;
+  SavedVariables savedAliases_{"VORNIK_ALIASES"};  // put back after the database is dropped
+};
+
+// A fixture whose cases run on each engine (instantiate it with
+// AllEngines()), each with a fresh sample database in db_; a case is
+// skipped where the engine is not available. A fixture that does more in
+// its SetUp calls EngineTest::SetUp() first and returns if IsSkipped().
+class EngineTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    db_ = TestDatabase::Create(GetParam());
+    if (!db_) GTEST_SKIP() << kNoPostgres;
+  }
+  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
+  std::unique_ptr<TestDatabase> db_;
 };
 
 // The restartable PostgreSQL server of scripts/pg-test-server.sh, for a

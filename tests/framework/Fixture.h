@@ -28,6 +28,7 @@
 
 #include "framework/Dyninout.h"
 #include "platform/Testing.h"
+#include "tests/support/Text.h"
 
 namespace fixture {
 
@@ -76,13 +77,9 @@ inline std::string Design(const std::string& components) {
   return "Fixture: TFixtureForm\n  Caption = \"Fixture\"\n  OnCreate = FormCreate\n" + components;
 }
 
-// Replaces the first occurrence of `from` in `text` (which must be there).
-inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "fixture design has no '" << from << "'";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+// Replace(text, from, to): the first `from` (which must be there) replaced.
+using vornik_test::Repeat;
+using vornik_test::Replace;
 
 // ---- the sample editors ----
 //

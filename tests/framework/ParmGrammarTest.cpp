@@ -17,12 +17,6 @@ struct GrammarCase {
   const char* gen;
 };
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 class ParmGrammar : public FrameworkTest {};
 
 TEST_F(ParmGrammar, ColumnTextsGiveTheirFields) {

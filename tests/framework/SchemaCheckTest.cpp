@@ -32,11 +32,11 @@ std::string ItemsDesign(const std::vector<std::string>& texts, bool connected = 
   return Design(components + database);
 }
 
-class SchemaCheck : public ::testing::TestWithParam<Engine> {
+class SchemaCheck : public vornik_test::EngineTest {
  protected:
   void SetUp() override {
-    db_ = TestDatabase::Create(GetParam());
-    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     const bool lite = GetParam() == Engine::SQLite;
     db_->Exec(std::string("CREATE TABLE Items (id INT NOT NULL PRIMARY KEY, name VARCHAR(10) NOT NULL, "
                           "qty INT, price NUMERIC(8,2), note VARCHAR(30) NOT NULL DEFAULT 'none', remark TEXT, pic ") +
@@ -56,9 +56,7 @@ class SchemaCheck : public ::testing::TestWithParam<Engine> {
     form_ = MakeFixtureForm(ItemsDesign(texts), "ParmBuild");
     return *form_;
   }
-  bool IsSqlite() const { return GetParam() == Engine::SQLite; }
 
-  std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<TFixtureForm> form_;
   Testing::DialogRecorder boxes;
 };

@@ -16,11 +16,11 @@ bool Contains(const std::string& text, const std::string& part) {
   return UpperCase(text).find(UpperCase(part)) != std::string::npos;
 }
 
-class StatementExec : public ::testing::TestWithParam<Engine> {
+class StatementExec : public vornik_test::EngineTest {
  protected:
   void SetUp() override {
-    db_ = TestDatabase::Create(GetParam());
-    if (!db_) GTEST_SKIP() << vornik_test::kNoPostgres;
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
     form_ = SampleForm("ParmBuild", true);
     query_ = static_cast<std::int16_t>(form_->FindComponent("Query1")->ComponentIndex());
     Screen->SetCursor(crDefault);
@@ -40,7 +40,6 @@ class StatementExec : public ::testing::TestWithParam<Engine> {
     return std::stoi(db_->Rows("select count(*) from Table1 where " + where).at(0).at(0));
   }
 
-  std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<TFixtureForm> form_;
   std::int16_t query_ = -1;
 };

@@ -17,12 +17,6 @@ namespace {
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 const char* const kNoRow = "No row matches the key; nothing was changed.";
 
 class StatementRun : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {

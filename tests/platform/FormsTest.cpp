@@ -13,6 +13,7 @@
 
 #include "platform/Testing.h"
 #include "platform/Platform.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -381,7 +382,8 @@ TEST_F(FormsTest, DesignResources) {
 // its faults name the file; the form learns the line of each component,
 // and its own loaded step runs after its components', before OnCreate.
 TEST_F(FormsTest, DesignFromAFileWithTheLinesOfItsComponents) {
-  const std::string path = (std::filesystem::temp_directory_path() / "vornik-forms-test.form").string();
+  const vornik_test::TempFolder folder("vornik-forms");
+  const std::string path = (folder / "vornik-forms-test.form").string();
   std::vector<std::string> order;
   loadedOrder = &order;
   struct TFileForm : TEditorForm {
@@ -581,42 +583,6 @@ TEST_F(FormsTest, CursorAndRecordedBoxes) {
   }
   MessageDlg("outer again", mtError, {mbOK}, 0);
   EXPECT_EQ(boxes.boxes.size(), 3u) << "the inner recorder gives the outer one back";
-}
-
-TEST(Dialogs, CaptionsOfTheBoxTypes) {
-  EXPECT_EQ(DialogCaption(mtError), "Error");
-  EXPECT_EQ(DialogCaption(mtWarning), "Warning");
-  EXPECT_EQ(DialogCaption(mtInformation), "Information");
-  EXPECT_EQ(DialogCaption(mtConfirmation), "Confirmation");
-}
-
-TEST(Dialogs, RealBoxHasTheIconCaptionAndButtons) {
-  struct Case {
-    TMsgDlgType type;
-    TMsgDlgButtons buttons;
-    const char* press;
-    int result;
-    const char* caption;
-    const char* icon;
-    std::vector<std::string> texts;
-  };
-  const Case cases[] = {
-      {mtError, {mbOK}, "OK", mrOk, "Error", "error", {"OK"}},
-      {mtWarning, {mbOK}, "OK", mrOk, "Warning", "warning", {"OK"}},
-      {mtInformation, {mbOK}, "OK", mrOk, "Information", "information", {"OK"}},
-      {mtConfirmation, {mbYes, mbNo}, "No", mrNo, "Confirmation", "question", {"No", "Yes"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.caption);
-    Testing::RealBox seen;
-    Testing::OnNextRealBox([&](const Testing::RealBox& box) { seen = box; }, c.press);
-    EXPECT_EQ(MessageDlg("Not enough memory", c.type, c.buttons, 0), c.result);
-    EXPECT_EQ(seen.caption, c.caption);
-    EXPECT_EQ(seen.icon, c.icon);
-    EXPECT_EQ(seen.text, "Not enough memory");
-    std::sort(seen.buttons.begin(), seen.buttons.end());
-    EXPECT_EQ(seen.buttons, c.texts);
-  }
 }
 
 }  // namespace
