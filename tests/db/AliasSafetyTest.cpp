@@ -13,6 +13,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
+#include "tests/support/Environment.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -21,24 +23,9 @@ namespace fs = std::filesystem;
 class AliasSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vornik-alias-safety-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    folder_ = pattern;
-    oldData_ = Env("XDG_DATA_HOME");
-    oldConfig_ = Env("XDG_CONFIG_HOME");
     setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     unsetenv("VORNIK_ALIASES");
-  }
-  void TearDown() override {
-    setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  static std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
   }
   fs::path ConfigFolder() const { return folder_ / "config" / "vornik"; }
   fs::path DataFolder() const { return folder_ / "data" / "vornik"; }
@@ -54,8 +41,8 @@ class AliasSafetyTest : public ::testing::Test {
     }
     return "";
   }
-  fs::path folder_;
-  std::string oldData_, oldConfig_;
+  vornik_test::TempFolder folder_{"vornik-alias-safety"};
+  const vornik_test::SavedVariables saved_{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "VORNIK_ALIASES"};
 };
 
 TEST_F(AliasSafetyTest, FaultsAreRefusedOnTheirLineWithoutTheSecret) {
