@@ -77,6 +77,9 @@ void TForm1::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender);
 // A callback receives no form, so SeqNumProc and DescriptionProc read their
 // edit boxes through Form1; CodeProc leaves its value to the fetch, which
 // reads Edit2 of the form that fetches.
+//
+// The callback type takes the command by value, so every callback does.
+// NOLINTBEGIN(performance-unnecessary-value-param): fixed by TDynDescriptorProc
 
 void QueryUpdateProc(TDynDescriptor*& Descriptor, String255) {
   Descriptor->Option = "Update";
@@ -117,3 +120,4 @@ void DescriptionProc(TDynDescriptor*& Descriptor, String255) {
   Descriptor->DataType = "T";
   Descriptor->Value = Form1->Edit3->Text();
 }
+// NOLINTEND(performance-unnecessary-value-param)

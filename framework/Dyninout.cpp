@@ -228,7 +228,7 @@ void TDynSQLClass::ScanRegistry() {
     entry->ComponentIndex = index;
     entry->ControlClass = kind;
     Registry->AddObject(UpperCase(key), entry.get());
-    entry.release();
+    static_cast<void>(entry.release());  // the registry owns it now
   }
 }
 

@@ -127,6 +127,7 @@ void TDynSQLClass::WMDynSQLMessage(TMessage& Message) {
   // text, which shows an empty box): there is nothing to show, and a null
   // pointer is never read.
   if (Message.LParam == 0) return;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the text's address in lParam
   const std::string text = StrPas(reinterpret_cast<const char*>(Message.LParam));
   MessageDlg(text, mtInformation, {mbOK}, 0);
 }

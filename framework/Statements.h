@@ -12,6 +12,7 @@
 //
 // Every text grows as far as it must: a statement is built whole, never cut.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct TColumnValue {
   bool Generated = false;
   // The control that holds the value, for callers that need to point at it;
   // nothing here reads it.
-  int ComponentIndex = -1;
+  std::int16_t ComponentIndex = -1;
 
   friend bool operator==(const TColumnValue&, const TColumnValue&) = default;
 };

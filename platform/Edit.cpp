@@ -31,7 +31,7 @@ class CharLimitValidator : public QValidator {
   State validate(QString& input, int& pos) const override {
     // A NUL character cannot be stored by either database engine: the box
     // does not take it, typed or pasted.
-    for (int i = input.size() - 1; i >= 0; --i) {
+    for (qsizetype i = input.size() - 1; i >= 0; --i) {
       if (input[i] != QChar(0)) continue;
       input.remove(i, 1);
       if (i < pos) --pos;

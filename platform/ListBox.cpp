@@ -81,10 +81,10 @@ class ListModel : public QAbstractListModel {
     return Appended(object);
   }
   int AppendField(const platform_internal::FieldSource& source) {
-    Segment* last = segments_.empty() ? nullptr : &segments_.back();
+    const Segment* last = segments_.empty() ? nullptr : &segments_.back();
     if (!last || last->rows.get() != source.rows->get() || last->column != source.column ||
         last->row + static_cast<std::size_t>(last->count) != source.row)
-      last = &segments_.emplace_back(Segment{count_, 0, *source.rows, source.column, source.row});
+      segments_.emplace_back(Segment{count_, 0, *source.rows, source.column, source.row});
     return Appended(nullptr);
   }
   void Flush() {

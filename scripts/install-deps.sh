@@ -15,9 +15,10 @@ case "$mode" in
   test)
     # GoogleTest; PostgreSQL for the database tests;
     # a virtual X server and its tools for the screen test; the validator,
-    # man and dpkg-shlibdeps (with file) for the install and package checks.
+    # man and dpkg-shlibdeps (with file) for the install and package checks;
+    # clang-tidy for scripts/tidy.sh.
     packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
-               desktop-file-utils libxml2-utils man-db dpkg-dev file)
+               desktop-file-utils libxml2-utils man-db dpkg-dev file clang-tidy)
     ;;
   *)
     echo "usage: scripts/install-deps.sh [run|test]" >&2

@@ -244,6 +244,7 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     } else if (key == "port") {
       int port = 0;
       if (!TryStrToInt(value, port) || port < 1 || port > 65535)
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one message, built as Fail throws
         Fail(alias, here + ": the port must be a number from 1 to 65535, not \"" + Masked(value) + "\"");
       p.port = port;
     } else if (key == "user") {
@@ -252,6 +253,7 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
       if (HoldsPassword(value)) FailPassword(alias, here, "the password from the options");
       p.options = value;
     } else {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one message, built as Fail throws
       Fail(alias, here + ": unknown key \"" + Masked(key) +
                       "\" (known: driver, database, host, port, user, options)");
     }

@@ -202,6 +202,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
   if (!active_ || keys.empty() || keys.size() != keyValues.size()) return false;
   const RowStore& store = impl_->rows->store;
   std::vector<RowStore::ColumnReader> readers;
+  readers.reserve(keys.size());
   for (const Key& k : keys) readers.emplace_back(store, k.column, 0);
   std::string scratch;
   const std::size_t n = impl_->RowCount();

@@ -50,6 +50,19 @@ std::string Connect(QSqlDatabase& db, const TAliasParams& params) {
                                    : platform_internal::ConnectPostgreSQL(db, params);
 }
 
+// Closes the connection and forgets it. It raises no error of its own, so
+// the destructor may call it.
+void Disconnect(DatabaseImpl& connection) {
+  const QString name = connection.connectionName;
+  connection.db.close();
+  connection.db = QSqlDatabase();
+  connection.connectionName.clear();
+  connection.driver.clear();
+  connection.schemas.clear();
+  connection.params = TAliasParams();
+  QSqlDatabase::removeDatabase(name);
+}
+
 }  // namespace
 
 EDBEngineError platform_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
@@ -84,7 +97,7 @@ TDatabase::TDatabase(TComponent* owner) : TComponent(owner), impl_(std::make_uni
 }
 
 TDatabase::~TDatabase() {
-  SetConnected(false);
+  if (Connected()) Disconnect(*impl_);
   auto& all = AllDatabases();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -119,14 +132,7 @@ void TDatabase::Loaded() {
 void TDatabase::SetConnected(bool connected) {
   if (connected == Connected()) return;
   if (!connected) {
-    const QString name = impl_->connectionName;
-    impl_->db.close();
-    impl_->db = QSqlDatabase();
-    impl_->connectionName.clear();
-    impl_->driver.clear();
-    impl_->schemas.clear();
-    impl_->params = TAliasParams();
-    QSqlDatabase::removeDatabase(name);
+    Disconnect(*impl_);
     return;
   }
 

@@ -24,7 +24,7 @@ struct ControlImpl {
   ControlImpl& operator=(const ControlImpl&) = delete;
 
   // Draws the control flat (false) or three-dimensional (true).
-  virtual void ApplyCtl3D(bool ctl3D) { (void)ctl3D; }
+  virtual void ApplyCtl3D(bool on) { (void)on; }
   // Focus policy for a tab stop; a control that is no tab stop still takes
   // the focus by click.
   virtual Qt::FocusPolicy TabStopPolicy() const { return Qt::StrongFocus; }

@@ -164,8 +164,10 @@ std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query) {
     return {};
   const PGresult* r = *static_cast<PGresult* const*>(handle.constData());
   if (!r) return {};
+  const int n = PQnfields(r);
   std::vector<Oid> columns;
-  for (int i = 0; i < PQnfields(r); ++i) columns.push_back(PQftable(r, i));
+  columns.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) columns.push_back(PQftable(r, i));
   return DistinctTables(columns);
 }
 
