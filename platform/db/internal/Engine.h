@@ -23,7 +23,16 @@ class QSqlQuery;
 namespace platform_internal {
 
 struct DatabaseImpl;
-struct ReadFacts;
+
+// What a read tells about reusing its rows.
+struct ReadFacts {
+  // The rows depend on the data alone (no function, no pragma, no time):
+  // the same data gives the same rows.
+  bool reusable = false;
+  // Another connection that reads the same data (the same SQLite file,
+  // the same PostgreSQL server and user) would read the same rows.
+  bool shareable = false;
+};
 
 // How an engine finds that the tables of a query's rows changed since the
 // query read them (ChangeWatch.h runs the calls that follow). Made for one

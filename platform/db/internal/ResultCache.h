@@ -13,16 +13,6 @@ namespace platform_internal {
 
 class Engine;
 
-// What a read tells about reusing its rows.
-struct ReadFacts {
-  // The rows depend on the data alone (no function, no pragma, no time):
-  // the same data gives the same rows.
-  bool reusable = false;
-  // Another connection that reads the same data (the same SQLite file,
-  // the same PostgreSQL server and user) would read the same rows.
-  bool shareable = false;
-};
-
 // The rows of `sql` on the connection, or nullptr when the statement is
 // not one for the engine's own reader (Engine::ReadRaw): the caller runs
 // it through Qt SQL.

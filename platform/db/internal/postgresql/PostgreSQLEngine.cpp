@@ -12,7 +12,6 @@
 
 #include "../DatabaseImpl.h"
 #include "../Engine.h"
-#include "../ResultCache.h"
 #include "../SchemaRead.h"
 #include "PostgreSQL.h"
 #include "PostgreSQLListen.h"

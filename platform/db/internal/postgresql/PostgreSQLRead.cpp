@@ -14,7 +14,7 @@
 #include <QSqlResult>
 #include <QVariant>
 
-#include "../ResultCache.h"
+#include "../Engine.h"
 #include "PostgreSQL.h"
 
 namespace platform_internal {

@@ -14,7 +14,6 @@
 #include "../../../SysUtils.h"
 #include "../DatabaseImpl.h"
 #include "../Engine.h"
-#include "../ResultCache.h"
 #include "../SchemaRead.h"
 #include "SQLite.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "../ResultCache.h"
+#include "../Engine.h"
 #include "SQLite.h"
 
 namespace platform_internal {
