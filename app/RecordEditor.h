@@ -210,19 +210,19 @@ void RefreshList(Form& form) {
 // The list query's OnTablesChanged.
 template <class Form>
 void TablesChanged(Form& form) {
-  if (!form.FillListBox->TablesChanged()) {
-    form.SetStatusText("");  // read again since
-  } else if (form.InNewRowMode() || HoldsTypedChange(form)) {
+  if (form.InNewRowMode() || HoldsTypedChange(form)) {
     form.SetStatusText(kTableChanged);
   } else {
     RefreshList(form);
   }
 }
 
-// Called in the creation handler before the list query opens.
+// Called in the creation handler before the list query opens. Once the
+// list has been read again, its status line no longer says it changed.
 template <class Form>
 void KeepListCurrent(Form& form) {
   form.FillListBox->OnTablesChanged = [&form](TObject*) { TablesChanged(form); };
+  form.FillListBox->OnTablesCurrent = [&form](TObject*) { form.SetStatusText(""); };
 }
 
 }  // namespace RecordEditor

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal/ModalState.h"
+
 namespace {
 
 TDialogService* service = nullptr;
@@ -54,7 +56,11 @@ int ShowQtBox(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& b
     if (buttons.count(b.button)) standard |= b.standard;
   if (!standard) standard = QMessageBox::Ok;
   box.setStandardButtons(standard);
-  const int pressed = box.exec();
+  int pressed;
+  {
+    const platform_internal::ModalBoxShown shown;
+    pressed = box.exec();
+  }
   for (const ButtonInfo& b : Buttons())
     if (pressed == b.standard) return b.result;
   // The box was closed without a button (Escape or its close box).

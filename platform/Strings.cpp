@@ -2,9 +2,8 @@
 
 #include "Exceptions.h"
 #include "SysUtils.h"
-#include "db/Field.h"
 
-int TStrings::AddFieldValue(const TField& field) { return Add(field.AsString()); }
+int TStrings::AddFieldValue(const TLineSource& value) { return Add(value.LineText()); }
 
 int TStrings::IndexOf(const std::string& s) const {
   const int n = Count();

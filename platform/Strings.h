@@ -6,7 +6,22 @@
 
 #include "Component.h"
 
-class TField;
+namespace platform_internal {
+struct RowCell;
+}
+
+// A value that a list can take as a line: its text, and, when the value is
+// a cell of shared rows (a field of an open data set), that cell, so that
+// a list may refer to it instead of copying the text.
+class TLineSource {
+ public:
+  virtual ~TLineSource() = default;
+  // The line's text now.
+  virtual std::string LineText() const = 0;
+  // False when the value is no cell of shared rows now (no open data set,
+  // no current row).
+  virtual bool LineCell(platform_internal::RowCell& cell) const = 0;
+};
 
 class TStrings {
  public:
@@ -22,10 +37,10 @@ class TStrings {
   virtual void Clear() = 0;
 
   int Add(const std::string& s) { return AddObject(s, nullptr); }
-  // Appends the field's value in its data set's current row, as
-  // Add(field.AsString()) does. A list box keeps a reference to the data
-  // set's rows instead of a copy of the text.
-  virtual int AddFieldValue(const TField& field);
+  // Appends a value that stands for a cell of rows, such as a field's
+  // value in its data set's current row, as Add(value.LineText()) does. A
+  // list box keeps a reference to the rows instead of a copy of the text.
+  virtual int AddFieldValue(const TLineSource& value);
   // First line equal to s ignoring ASCII case, or -1.
   virtual int IndexOf(const std::string& s) const;
   // Every line followed by a line break ("\n").

@@ -20,7 +20,7 @@
 
 #include "../Exceptions.h"
 #include "../SysUtils.h"
-#include "internal/SQLite.h"
+#include "internal/sqlite/SQLite.h"
 
 namespace fs = std::filesystem;
 

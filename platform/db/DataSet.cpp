@@ -7,7 +7,6 @@
 #include "../Exceptions.h"
 #include "../SysUtils.h"
 #include "internal/DataSetImpl.h"
-#include "internal/FieldSource.h"
 
 using platform_internal::DataSetImpl;
 

@@ -14,40 +14,17 @@
 #include "../internal/DesignSetters.h"
 #include "Alias.h"
 #include "internal/DatabaseImpl.h"
-#include "internal/PostgreSQL.h"
-#include "internal/SQLite.h"
+#include "internal/Engine.h"
+#include "internal/Engines.h"
 
 using platform_internal::DatabaseImpl;
+using platform_internal::Engine;
 
 namespace {
 
 std::vector<TDatabase*>& AllDatabases() {
   static std::vector<TDatabase*> all;
   return all;
-}
-
-}  // namespace
-
-std::string platform_internal::DbErrorText(const QSqlError& error) {
-  QString text = error.databaseText().trimmed();
-  // SQLite reports "not an error" when the driver itself refused the
-  // statement (two statements at once): the driver's text says why.
-  if (text.isEmpty() || text == QLatin1String("not an error")) text = error.driverText().trimmed();
-  if (text.isEmpty()) text = error.text().trimmed();
-  // libpq puts the severity before PostgreSQL's message ("ERROR:  ...").
-  if (text.startsWith(QLatin1String("ERROR:"))) text = text.mid(6).trimmed();
-  // and indents a hint on a line of its own with a tab, which a box shows
-  // as a wide gap.
-  text.replace(QLatin1String("\n\t"), QLatin1String("\n"));
-  if (text.isEmpty()) text = QStringLiteral("Unknown database error");
-  return text.toStdString();
-}
-
-namespace {
-
-std::string Connect(QSqlDatabase& db, const TAliasParams& params) {
-  return params.driver == "sqlite" ? platform_internal::ConnectSQLite(db, params)
-                                   : platform_internal::ConnectPostgreSQL(db, params);
 }
 
 // Closes the connection and forgets it. It raises no error of its own, so
@@ -57,7 +34,7 @@ void Disconnect(DatabaseImpl& connection) {
   connection.db.close();
   connection.db = QSqlDatabase();
   connection.connectionName.clear();
-  connection.driver.clear();
+  connection.engine = nullptr;
   connection.schemas.clear();
   connection.params = TAliasParams();
   QSqlDatabase::removeDatabase(name);
@@ -68,28 +45,26 @@ void Disconnect(DatabaseImpl& connection) {
 EDBEngineError platform_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
   const std::string code = error.nativeErrorCode().toStdString();
   const std::string text = DbErrorText(error);
-  const bool sqlite = connection.driver == "sqlite";
-  const TDbErrorKind kind = sqlite ? SQLiteErrorKind(code) : PostgreSQLErrorKind(code, connection.db.isOpen());
+  const Engine& engine = *connection.engine;
+  const TDbErrorKind kind = engine.ErrorKind(code, connection.db.isOpen());
   if (kind == TDbErrorKind::Busy)
     return EDBEngineError("The database is busy: another user holds a lock on the data. Nothing was "
                           "changed; try again later.\n(" + text + ")",
                           kind, code);
-  if (sqlite) {
-    const std::string fault = SQLiteFileFault(code, connection.params.database, text);
-    if (!fault.empty())
-      return EDBEngineError("Database alias '" + connection.params.name + "': " + fault, kind, code);
-  }
+  const std::string fault = engine.FileFault(code, connection.params.database, text);
+  if (!fault.empty())
+    return EDBEngineError("Database alias '" + connection.params.name + "': " + fault, kind, code);
   return EDBEngineError(text, kind, code);
 }
 
 bool platform_internal::ConnectionAlive(const DatabaseImpl& connection) {
   if (!connection.db.isOpen()) return false;
-  return connection.driver != "postgresql" || PostgreSQLConnectionAlive(connection.db);
+  return connection.engine->Alive(connection.db);
 }
 
 std::string platform_internal::Reconnect(DatabaseImpl& connection) {
   connection.db.close();
-  return Connect(connection.db, connection.params);
+  return connection.engine->Connect(connection.db, connection.params);
 }
 
 TDatabase::TDatabase(TComponent* owner) : TComponent(owner), impl_(std::make_unique<DatabaseImpl>()) {
@@ -141,8 +116,10 @@ void TDatabase::SetConnected(bool connected) {
   // The login prompt is not shown: a connection takes its credentials from
   // the alias and, for PostgreSQL, from libpq's own password files.
   const TAliasParams params = ResolveAlias(aliasName_);
-  const bool sqlite = params.driver == "sqlite";
-  const QString qtDriver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+  // The alias file's parser has refused a driver word of no engine.
+  const platform_internal::Engine* engine = platform_internal::EngineFor(params.driver);
+  if (!engine) throw EDatabaseError("Database alias '" + aliasName_ + "': unknown driver \"" + params.driver + "\"");
+  const QString qtDriver = QString::fromLatin1(engine->QtDriver());
   if (!QSqlDatabase::isDriverAvailable(qtDriver))
     throw EDatabaseError("Database alias '" + aliasName_ + "': the Qt SQL driver " +
                          qtDriver.toStdString() + " is not installed");
@@ -152,7 +129,7 @@ void TDatabase::SetConnected(bool connected) {
   std::string error;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
-    error = Connect(db, params);
+    error = engine->Connect(db, params);
     if (error.empty()) impl_->db = db;
     else db.close();
   }
@@ -161,7 +138,7 @@ void TDatabase::SetConnected(bool connected) {
     throw EDatabaseError("Database alias '" + aliasName_ + "': " + error);
   }
   impl_->connectionName = name;
-  impl_->driver = params.driver;
+  impl_->engine = engine;
   impl_->params = params;
 }
 

@@ -8,7 +8,6 @@
 #include "../internal/DesignSetters.h"
 #include "DataSet.h"
 #include "internal/DataSetImpl.h"
-#include "internal/FieldSource.h"
 
 using platform_internal::DataSetImpl;
 using platform_internal::RowStore;
@@ -41,22 +40,13 @@ bool CurrentCell(const TDataSet* ds, int column, RowStore::Cell& cell) {
 
 }  // namespace
 
-std::string_view platform_internal::CellText(const RowStore::Cell& cell, std::string& scratch) {
-  switch (cell.tag) {
-    case RowStore::Integer: return scratch = IntToStr(cell.integer);
-    case RowStore::Text: return cell.text;
-    default: return {};
-  }
-}
-
-bool platform_internal::FieldAccess::Source(const TField& field, FieldSource& source) {
-  const TDataSet* ds = field.dataSet_;
-  if (!ds || !ds->Active() || field.column_ < 0) return false;
-  const DataSetImpl& impl = ds->Impl();
+bool TField::LineCell(platform_internal::RowCell& cell) const {
+  if (!dataSet_ || !dataSet_->Active() || column_ < 0) return false;
+  const DataSetImpl& impl = dataSet_->Impl();
   if (!impl.HasRow()) return false;
-  source.rows = &impl.rows;
-  source.row = impl.current;
-  source.column = field.column_;
+  cell.rows = &impl.rows;
+  cell.row = impl.current;
+  cell.column = column_;
   return true;
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "../Component.h"
+#include "../Strings.h"
 
 class TDataSet;
-namespace platform_internal {
-struct FieldAccess;
-}
 
-class TField : public TComponent {
+// A field is a line source: a list takes its value in the current row by
+// reference to the data set's rows (TStrings::AddFieldValue).
+class TField : public TComponent, public TLineSource {
  public:
   explicit TField(TComponent* owner);
   ~TField() override;
@@ -32,9 +32,12 @@ class TField : public TComponent {
   virtual int AsInteger() const;
   bool IsNull() const;
 
+  // TLineSource: AsString, and the current row's cell of the field's column.
+  std::string LineText() const override { return AsString(); }
+  bool LineCell(platform_internal::RowCell& cell) const override;
+
  private:
   friend class TDataSet;
-  friend struct platform_internal::FieldAccess;
   std::string fieldName_;
   TDataSet* dataSet_ = nullptr;
   int size_ = 0;

@@ -13,15 +13,15 @@
 #include <limits>
 
 #include "../DesignRegistry.h"
+#include "../Events.h"
 #include "../Exceptions.h"
 #include "../internal/DesignSetters.h"
 #include "Database.h"
 #include "internal/ChangeWatch.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
-#include "internal/PostgreSQL.h"
+#include "internal/Engine.h"
 #include "internal/ResultCache.h"
-#include "internal/RawRead.h"
 
 using platform_internal::DataSetImpl;
 
@@ -56,6 +56,21 @@ TQuery::TQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<Lines
 TQuery::~TQuery() { Close(); }
 
 bool TQuery::TablesChanged() const { return watch_ && watch_->Changed(); }
+
+// The watch reaches the query's connection through its database component
+// (which may be gone or closed meanwhile), and tells the query's handlers.
+std::unique_ptr<platform_internal::ChangeWatch> TQuery::MakeWatch() {
+  auto connection = [this]() -> platform_internal::DatabaseImpl* {
+    TDatabase* database = TDatabase::Find(databaseName_);
+    return database && database->Connected() ? &database->Impl() : nullptr;
+  };
+  platform_internal::ChangeSink sink;
+  sink.open = [this] { return Active(); };
+  sink.wanted = [this] { return static_cast<bool>(OnTablesChanged); };
+  sink.changed = [this] { CallEventHandler(OnTablesChanged, this); };
+  sink.current = [this] { CallEventHandler(OnTablesCurrent, this); };
+  return std::make_unique<platform_internal::ChangeWatch>(std::move(connection), std::move(sink));
+}
 
 TStrings& TQuery::SQL() { return *sql_; }
 
@@ -229,7 +244,7 @@ void TQuery::OpenCursor() {
     restored = true;
   }
   if (!OnTablesChanged) watch_.reset();
-  else if (!watch_) watch_ = std::make_unique<platform_internal::ChangeWatch>(*this);
+  else if (!watch_) watch_ = MakeWatch();
   for (;;) {
     try {
       if (watch_) watch_->BeforeRead(connection);
@@ -250,7 +265,7 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   // A statement without parameters is read by the engine's own reader when
   // it takes it (and its rows reused while the data is unchanged).
   if (params_.empty()) {
-    if (platform_internal::SharedRows rows = platform_internal::ReadRows(db, sql_->Text())) {
+    if (platform_internal::SharedRows rows = platform_internal::ReadRows(*connection.engine, db, sql_->Text())) {
       impl.rows = std::move(rows);
       return;
     }
@@ -262,7 +277,7 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   const QSqlRecord record = q.record();
   const int columns = record.count();
   auto rows = std::make_shared<platform_internal::RowSet>(columns);
-  if (connection.driver == "postgresql") rows->tables = platform_internal::PostgreSQLResultTables(q);
+  rows->tables = connection.engine->ResultTables(q);
   for (int i = 0; i < columns; ++i) {
     rows->columnNames.push_back(record.fieldName(i).toStdString());
     rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
@@ -284,10 +299,10 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
         bound += platform_internal::RowStore::IntegerBound();
         continue;
       }
-      // A date or a time as the server wrote it: Qt's value of it is not
-      // exact (RawRead.h).
+      // A date or a time as the engine wrote it, where Qt's value of it is
+      // not exact (Engine::ValueText).
       const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
-      if (!dateOrTime || !platform_internal::PostgreSQLValueText(q, i, texts[k]))
+      if (!dateOrTime || !connection.engine->ValueText(q, i, texts[k]))
         texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
       bound += platform_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
     }

@@ -57,10 +57,10 @@ class TQuery : public TDataSet {
   // from for changes that someone else makes: another connection (another
   // window of the program, another program, another user of the server).
   // The handler runs, with the query as Sender, on the user-interface
-  // thread, once a change has been found (many changes that come together
-  // make one call), again a few times a second until the query reads its
-  // rows again, and once more after that read. TablesChanged tells which:
-  // true while a change has been found since the query last read its rows.
+  // thread, once a change has been found since the query last read its
+  // rows (many changes that come together make one call), and again a few
+  // times a second until the query reads its rows again: every call means
+  // "changed since your last read".
   //
   // SQLite: the connection's data version is looked at a few times a
   // second; no table is read. PostgreSQL: a trigger on the table tells of
@@ -69,6 +69,12 @@ class TQuery : public TDataSet {
   // once a second through the server's statistics, which is said once on
   // standard error. Emptying the handler ends the watch at the next read.
   TNotifyEvent OnTablesChanged;
+  // Runs once, with the query as Sender, after the query has read its rows
+  // again following a change that OnTablesChanged reported: the rows are
+  // current again (unless a later change has been found by then, which
+  // OnTablesChanged reports instead).
+  TNotifyEvent OnTablesCurrent;
+  // True while a change has been found since the query last read its rows.
   bool TablesChanged() const;
 
  protected:
@@ -76,6 +82,7 @@ class TQuery : public TDataSet {
 
  private:
   void ReadCursor(platform_internal::DatabaseImpl& connection);
+  std::unique_ptr<platform_internal::ChangeWatch> MakeWatch();
   class Lines;
   struct Statement;
   std::string databaseName_;

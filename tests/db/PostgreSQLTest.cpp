@@ -16,7 +16,7 @@
 #include "platform/ApplicationInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
-#include "platform/db/internal/PostgreSQL.h"
+#include "platform/db/internal/postgresql/PostgreSQL.h"
 #include "tests/db/DbFixture.h"
 #include "tests/support/Environment.h"
 #include "tests/support/TempFolder.h"

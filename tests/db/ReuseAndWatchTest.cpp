@@ -110,16 +110,24 @@ TEST_P(DbTest, AReusedReadFollowsTheConnectionsOwnSchemaChanges) {
 
 // A watched query hears of another connection's change, however it read
 // its rows (the engine's own reader, or Qt SQL for a statement with a
-// parameter), keeps the rows it read, and hears once more when it has
-// read them again.
+// parameter), keeps the rows it read, and hears that they are current when
+// it has read them again. A change call always means a change since the
+// last read; the current call comes after the read.
 TEST_P(DbTest, AWatchedQueryHearsOfAnotherConnectionsChange) {
   for (const bool withParameter : {false, true}) {
     SCOPED_TRACE(withParameter ? "read through Qt SQL" : "read by the engine's own reader");
     Connection watcher("TEST"), other("TEST2");
     TQuery& list = watcher.Sql(withParameter ? "select * from Table1 where SEQNUM > :low order by Description" : kList);
-    std::vector<bool> calls;  // TablesChanged at each call
+    std::vector<bool> calls;  // TablesChanged at each call of either handler
     list.OnTablesChanged = [&](TObject* sender) {
       EXPECT_EQ(sender, &list);
+      EXPECT_TRUE(list.TablesChanged());
+      calls.push_back(list.TablesChanged());
+    };
+    int currentCalls = 0;
+    list.OnTablesCurrent = [&](TObject* sender) {
+      EXPECT_EQ(sender, &list);
+      ++currentCalls;
       calls.push_back(list.TablesChanged());
     };
     if (withParameter) {
@@ -131,13 +139,16 @@ TEST_P(DbTest, AWatchedQueryHearsOfAnotherConnectionsChange) {
     other.Sql("insert into Table1 values (40, 'NEW', 'Axles')").ExecSQL();
     ASSERT_TRUE(Testing::WaitUntil([&] { return !calls.empty(); }));
     EXPECT_TRUE(calls[0]);
+    EXPECT_EQ(currentCalls, 0);
     EXPECT_EQ(AllRows(list).size(), 6u);
     list.Close();
     list.Open();
     EXPECT_FALSE(list.TablesChanged());
     EXPECT_TRUE(Testing::WaitUntil([&] { return !calls.back(); }));
+    EXPECT_EQ(currentCalls, 1);
     EXPECT_EQ(AllRows(list).size(), 7u);
     list.OnTablesChanged = {};
+    list.OnTablesCurrent = {};
     other.Sql("delete from Table1 where SEQNUM = 40").ExecSQL();
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RowStore.h"
+#include "../../internal/RowStore.h"
 
 namespace platform_internal {
 

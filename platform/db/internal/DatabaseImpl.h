@@ -13,17 +13,20 @@
 #include "../TableSchema.h"
 #include "../../Exceptions.h"
 #include "../Alias.h"
+#include "ErrorText.h"
 
 namespace platform_internal {
+
+class Engine;
 
 struct DatabaseImpl {
   QString connectionName;  // unique per TDatabase, empty while closed
   QSqlDatabase db;
-  std::string driver;      // "sqlite" or "postgresql" while connected
+  const Engine* engine = nullptr;  // the alias's engine while connected
   // Schemas read on this connection, by the table name as it was written;
   // emptied when the connection closes.
   std::map<std::string, TTableSchema> schemas;
-  std::set<std::string> keywords;  // PostgreSQL's, read when first needed
+  std::set<std::string> keywords;  // the server's, where the engine reads them when first needed
   bool keywordsRead = false;
   TAliasParams params;     // what the alias gave when the connection opened
   // The connection was lost and could not be opened again, which a failure
@@ -31,8 +34,11 @@ struct DatabaseImpl {
   bool lossReported = false;
 };
 
-// The database's own text of an error, or Qt's when the database gave none.
-std::string DbErrorText(const QSqlError& error);
+// All that the alias gives a connection: equal keys open connections to
+// the same data as the same user with the same options.
+inline std::string SettingsKey(const TAliasParams& p) {
+  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.user + '\n' + p.options;
+}
 
 // The error that a failed statement on the connection raises: the
 // database's text (for a busy database, said plainly), its code, and the
@@ -40,7 +46,7 @@ std::string DbErrorText(const QSqlError& error);
 EDBEngineError EngineError(const QSqlError& error, const DatabaseImpl& connection);
 
 // False when the connection is known to be gone: closed by the driver after
-// a failure, or, on PostgreSQL, closed by the server while it was idle.
+// a failure, or closed by the server while it was idle (Engine::Alive).
 bool ConnectionAlive(const DatabaseImpl& connection);
 
 // Opens the connection again with the alias's settings that it was opened

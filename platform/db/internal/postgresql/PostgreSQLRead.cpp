@@ -14,8 +14,8 @@
 #include <QSqlResult>
 #include <QVariant>
 
-#include "ChangeStamp.h"
-#include "RawRead.h"
+#include "../Engine.h"
+#include "PostgreSQL.h"
 
 namespace platform_internal {
 

@@ -1,28 +1,16 @@
-#include "ChangeStamp.h"
+// SQLite's change stamps, and the serials that name its connections.
 
-#include <QSqlDriver>
-#include <QVariant>
-
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <unordered_map>
+
+#include "../DriverHandle.h"
+#include "SQLite.h"
 
 namespace platform_internal {
 
 namespace {
-
-// The handle's type name is the one the driver declared it under.
-template <class Handle>
-Handle* HandleOf(const QSqlDatabase& db, const char* typeName, const char* otherName) {
-  if (!db.isValid() || !db.isOpen() || !db.driver()) return nullptr;
-  const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || !handle.typeName() ||
-      (std::strcmp(handle.typeName(), typeName) != 0 && std::strcmp(handle.typeName(), otherName) != 0))
-    return nullptr;
-  return *static_cast<Handle* const*>(handle.constData());
-}
 
 // Live SQLite connections by handle. The serial rides on a function that
 // is registered on the connection: SQLite calls its destructor when the
@@ -62,8 +50,7 @@ bool PragmaInteger(sqlite3* db, const char* sql, sqlite3_int64& value) {
 
 }  // namespace
 
-sqlite3* SQLiteHandle(const QSqlDatabase& db) { return HandleOf<sqlite3>(db, "sqlite3*", "sqlite3 *"); }
-pg_conn* PostgreSQLHandle(const QSqlDatabase& db) { return HandleOf<pg_conn>(db, "PGconn*", "pg_conn*"); }
+sqlite3* SQLiteHandle(const QSqlDatabase& db) { return DriverHandle<sqlite3>(db, "sqlite3*", "sqlite3 *"); }
 
 std::uint64_t SQLiteConnectionSerial(sqlite3* db) {
   auto& live = LiveConnections();
@@ -96,26 +83,9 @@ std::string SQLiteChangeStamp(sqlite3* db) {
          std::to_string(sqlite3_total_changes64(db)) + " " + std::to_string(schemaVersion);
 }
 
-std::string PostgreSQLQueryText(pg_conn* connection, const std::string& sql) {
-  // Only between statements: a failing query inside a transaction would
-  // abort the transaction.
-  if (!connection || PQstatus(connection) != CONNECTION_OK || PQisBusy(connection) ||
-      PQtransactionStatus(connection) != PQTRANS_IDLE)
-    return "";
-  PGresult* r = PQexec(connection, sql.c_str());
-  std::string value;
-  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0))
-    value = PQgetvalue(r, 0, 0);
-  PQclear(r);
-  return value;
-}
-
-std::string PostgreSQLChangeStamp(pg_conn* connection) {
-  const std::string stamp = PostgreSQLQueryText(
-      connection,
-      "select concat_ws(' ', pg_current_snapshot()::text, current_database(), current_user, "
-      "current_setting('search_path'), pg_my_temp_schema()::oid::text)");
-  return stamp.empty() ? "" : "postgresql " + stamp;
+std::uint64_t SQLiteStampSerial(const std::string& stamp) {
+  if (stamp.rfind("sqlite ", 0) != 0) return 0;
+  return std::strtoull(stamp.c_str() + 7, nullptr, 10);
 }
 
 std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
@@ -124,10 +94,6 @@ std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
   std::string stamp = SQLiteChangeStamp(db);
   sqlite3_busy_timeout(db, busyTimeoutMs);
   return stamp;
-}
-
-std::string PostgreSQLSnapshot(pg_conn* connection) {
-  return PostgreSQLQueryText(connection, "select pg_current_snapshot()::text");
 }
 
 }  // namespace platform_internal

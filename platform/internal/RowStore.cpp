@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../SysUtils.h"
+
 namespace platform_internal {
 
 namespace {
@@ -170,6 +172,14 @@ RowStore::Cell RowStore::ColumnReader::Next() {
 const SharedRows& NoRows() {
   static const SharedRows none = std::make_shared<const RowSet>();
   return none;
+}
+
+std::string_view CellText(const RowStore::Cell& cell, std::string& scratch) {
+  switch (cell.tag) {
+    case RowStore::Integer: return scratch = IntToStr(cell.integer);
+    case RowStore::Text: return cell.text;
+    default: return {};
+  }
 }
 
 }  // namespace platform_internal

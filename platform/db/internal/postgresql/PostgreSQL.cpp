@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QString>
@@ -15,9 +16,7 @@
 #include <cstring>
 #include <map>
 
-#include "ChangeStamp.h"
-#include "DatabaseImpl.h"
-#include "RawRead.h"
+#include "../ErrorText.h"
 
 #ifndef VORNIK_PG_SYSCONFDIR
 #define VORNIK_PG_SYSCONFDIR "/etc/postgresql-common"

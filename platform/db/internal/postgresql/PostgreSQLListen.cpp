@@ -24,8 +24,7 @@
 #include <set>
 #include <sstream>
 
-#include "ChangeStamp.h"
-#include "DatabaseImpl.h"
+#include "../DatabaseImpl.h"
 #include "PostgreSQL.h"
 
 namespace platform_internal {
@@ -57,7 +56,7 @@ class Hub : public QObject {
   explicit Hub(QObject* dispatcher) : dispatcher_(dispatcher) {}
 
   void Add(int id, const TAliasParams& params) {
-    const std::string key = PgServerKey(params);
+    const std::string key = SettingsKey(params);
     subscribers_[id].key = key;
     auto& server = servers_[key];
     if (!server) {
@@ -364,10 +363,6 @@ void InHub(F f) {
 }
 
 }  // namespace
-
-std::string PgServerKey(const TAliasParams& p) {
-  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.user + '\n' + p.options;
-}
 
 PgSubscription::PgSubscription(const TAliasParams& params, Sink sink) {
   Subscribers& live = Live();

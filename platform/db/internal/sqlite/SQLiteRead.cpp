@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "RawRead.h"
+#include "../Engine.h"
+#include "SQLite.h"
 
 namespace platform_internal {
 

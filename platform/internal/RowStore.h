@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a query result, read once and then shared, unchanged, by
-// every data set (and list) that shows them. Only the library's own .cpp
-// files include this header.
+// every data set (and list) that shows them. The data sets fill it and the
+// list boxes read it; it knows neither. Only the library's own .cpp files
+// include this header.
 
 #include <cstddef>
 #include <cstdint>
@@ -119,5 +120,18 @@ using SharedRows = std::shared_ptr<const RowSet>;
 
 // The empty result of a closed data set.
 const SharedRows& NoRows();
+
+// One cell of shared rows, named by its owner's handle on the rows, a row
+// and a column: what a list keeps in place of a copy of the cell's text.
+struct RowCell {
+  const SharedRows* rows = nullptr;
+  std::size_t row = 0;
+  int column = -1;
+};
+
+// The text of a cell as a field's AsString gives it (an integer in
+// decimal, NULL as an empty text), in `scratch` when it is not stored as
+// text.
+std::string_view CellText(const RowStore::Cell& cell, std::string& scratch);
 
 }  // namespace platform_internal

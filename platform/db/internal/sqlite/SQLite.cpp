@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "DatabaseImpl.h"
+#include "../ErrorText.h"
 
 namespace platform_internal {
 

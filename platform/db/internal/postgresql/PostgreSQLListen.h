@@ -30,16 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "../Alias.h"
+#include "../../Alias.h"
 
 namespace platform_internal {
 
 inline constexpr const char* kChangeChannel = "vornik_changes";
 inline constexpr const char* kChangeFunction = "vornik_notify_change";
-
-// What names a server for the listening connection: all that the alias
-// gives a connection.
-std::string PgServerKey(const TAliasParams& params);
 
 struct PgChange {
   enum Kind { Table, Listening, NotListening };

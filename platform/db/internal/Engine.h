@@ -1,0 +1,125 @@
+#pragma once
+// The engine behind a connection: what differs from one database engine
+// to another, asked of one object per engine (sqlite/, postgresql/). The
+// engine is chosen once, from the alias's driver word, when a connection
+// opens (Engines.h); the rest of the library asks it and never looks at
+// the word. Only the library's own .cpp files include this header.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../Exceptions.h"
+#include "../../internal/RowStore.h"
+#include "../Alias.h"
+#include "../TableSchema.h"
+
+class QByteArray;
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace platform_internal {
+
+struct DatabaseImpl;
+
+// What a read tells about reusing its rows.
+struct ReadFacts {
+  // The rows depend on the data alone (no function, no pragma, no time):
+  // the same data gives the same rows.
+  bool reusable = false;
+  // Another connection that reads the same data (the same SQLite file,
+  // the same PostgreSQL server and user) would read the same rows.
+  bool shareable = false;
+};
+
+// How an engine finds that the tables of a query's rows changed since the
+// query read them (ChangeWatch.h runs the calls that follow). Made for one
+// connection's settings; told of each read.
+class ChangeLook {
+ public:
+  // The connection that the query reads on now, or nullptr when there is
+  // none (its database component is gone or closed).
+  using Connection = std::function<DatabaseImpl*()>;
+  // A change has been found; the first call is to wait `settleMs` for
+  // more changes to come with it.
+  using Found = std::function<void(int settleMs)>;
+
+  virtual ~ChangeLook() = default;
+  // Around each read of the rows on `connection`.
+  virtual void BeforeRead(DatabaseImpl& connection) = 0;
+  virtual void AfterRead(const RowSet& rows) = 0;
+  // True when the engine is looked at (Look) a few times a second; false
+  // when it says by itself what changed.
+  virtual bool Polls() const = 0;
+  // One look, while the rows are open and no change has been found since
+  // the last read.
+  virtual void Look() {}
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // ---- Connecting ----
+  // The Qt SQL driver that opens the engine's connections ("QSQLITE").
+  virtual const char* QtDriver() const = 0;
+  // Opens db, a connection of that driver, with the alias's settings.
+  // Returns why it could not, or "" when it is open.
+  virtual std::string Connect(QSqlDatabase& db, const TAliasParams& params) const = 0;
+  // False when an open connection is known to be gone (PostgreSQL: closed
+  // by the server while it was idle).
+  virtual bool Alive(const QSqlDatabase& db) const = 0;
+
+  // ---- Failures ----
+  // The kind of a failure from the engine's error code.
+  virtual TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const = 0;
+  // For a failure that says the database file is not a database or is
+  // damaged: what to show, naming the file. Empty for any other failure.
+  virtual std::string FileFault(const std::string& code, const std::string& file, const std::string& text) const = 0;
+
+  // ---- Schemas and names ----
+  // How the engine matches names (TableSchema.h).
+  virtual TNameRule NameRule() const = 0;
+  // True when the word (in lower case) must not be written as a bare name.
+  virtual bool IsKeyword(DatabaseImpl& connection, const std::string& word) const = 0;
+  // What Qt's record and primary index do not tell about a table: the
+  // stored name, the declared types, defaults, generated and read-only
+  // columns. Raises EDatabaseError naming the alias when it cannot read.
+  virtual void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const = 0;
+
+  // ---- Rows ----
+  // What names the data that the connection reads, for reusing rows
+  // (ResultCache.h); "" when it is not a connection of this engine.
+  virtual std::string ReaderKey(const QSqlDatabase& db) const = 0;
+  // The engine's own reader (a query's rows straight into a row store), or
+  // nullptr when it does not take the statement or the engine reports an
+  // error: the caller then runs the statement through Qt SQL.
+  virtual SharedRows ReadRaw(const QSqlDatabase& db, const std::string& sql, ReadFacts* facts) const = 0;
+  // For a result read through Qt SQL: the tables that its columns come
+  // from, each once (empty where the engine does not say).
+  virtual std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const = 0;
+  // The engine's own text of a value in the current row of `query`, where
+  // Qt's would not be exact (dates and times); false to keep Qt's.
+  virtual bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const = 0;
+
+  // ---- Changes ----
+  // A short text for the state of the data that the connection sees: two
+  // stamps are equal only when nothing that it can see changed in
+  // between. "" when no stamp can be given (inside a transaction).
+  virtual std::string ChangeStamp(const QSqlDatabase& db) const = 0;
+  // True when rows kept under `stamp`, read on another connection that
+  // could share them (ReadFacts::shareable), are what `sql` reads on db
+  // now.
+  virtual bool KeptRowsCurrent(const std::string& stamp, const QSqlDatabase& db, const std::string& sql) const = 0;
+  // The look for changes of a query's tables on `connection`, which
+  // reports to `found`; `current` gives the query's connection at a look.
+  virtual std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl& connection, ChangeLook::Connection current,
+                                                   ChangeLook::Found found) const = 0;
+  // A change feed (which rows of the watched tables changed) and a locked
+  // read of one row for a conflict check (SELECT ... FOR UPDATE on
+  // PostgreSQL, BEGIN IMMEDIATE on SQLite) are to join here as virtuals.
+};
+
+}  // namespace platform_internal

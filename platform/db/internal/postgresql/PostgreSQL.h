@@ -1,0 +1,101 @@
+#pragma once
+// The PostgreSQL engine (Qt's QPSQL driver): its Engine, and the routines
+// behind it. Only the library's own .cpp files and the tests include this
+// header.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../../../Exceptions.h"
+#include "../../../internal/RowStore.h"
+#include "../../Alias.h"
+
+struct pg_conn;
+class QByteArray;
+class QSqlDatabase;
+class QSqlQuery;
+
+namespace platform_internal {
+
+class Engine;
+struct ReadFacts;
+
+const Engine& PostgreSQLEngine();
+
+// ---- Connecting and failures ----
+
+// Opens db, a connection of the QPSQL driver, to the alias's server and
+// database, with the options of PostgreSQLOptions: the password comes from
+// libpq's own files. Every statement waits at most 5 seconds for a lock
+// unless the alias's options set a lock_timeout, and a backslash is an
+// ordinary character in string literals. Returns why it could not, or ""
+// when it is open.
+std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params);
+
+// The connect options handed to the driver: the alias's own, then
+// application_name as a fallback (the alias's options, PGAPPNAME or a
+// service give another), and connect_timeout=10 unless the options,
+// PGCONNECT_TIMEOUT or the chosen service (options' service=, else
+// PGSERVICE) set one, so that an unreachable server is reported after a
+// while and not after the operating system's TCP time-out of minutes.
+std::string PostgreSQLOptions(const TAliasParams& params, const std::string& applicationName);
+
+// The kind of a failure from its SQLSTATE; a failure without one on a
+// connection that is no longer open lost the connection.
+TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpen);
+
+// False when the server has closed the connection while it was idle. Reads
+// what the server has sent without sending anything, so a statement can be
+// known not to have been sent.
+bool PostgreSQLConnectionAlive(const QSqlDatabase& db);
+
+// ---- Connections, stamps and snapshots ----
+
+// libpq's connection behind a Qt SQL connection, or nullptr when it is not
+// of this engine or not open.
+pg_conn* PostgreSQLHandle(const QSqlDatabase& db);
+
+// The one value of a one-row query, run on a connection that is idle and
+// outside a transaction; "" when it is not, or when the query fails.
+std::string PostgreSQLQueryText(pg_conn* connection, const std::string& sql);
+
+// The connection's change stamp: the server's snapshot
+// (pg_current_snapshot(): equal snapshots see the same committed
+// transactions), with the session's database, user, search path and
+// temporary schema. It means the same on every connection of the same
+// server and user. "" when the connection is not idle.
+std::string PostgreSQLChangeStamp(pg_conn* connection);
+
+// The server's pg_current_snapshot() as text, "" when the connection is
+// not idle. Equal snapshots, taken on any connections of one server, mean
+// that no transaction that changed anything committed in between.
+std::string PostgreSQLSnapshot(pg_conn* connection);
+
+// ---- The engine's own reader ----
+// libpq on the connection that Qt SQL opened, in single-row mode
+// (PQsetSingleRowMode); the connection is idle again afterwards.
+// Notifications that libpq reads meanwhile wait in its queue (PQnotifies)
+// for whoever listens on this connection. Returns nullptr for a statement
+// that may write, has several parts or returns types whose text Qt would
+// write otherwise, and when the server reports an error: Qt SQL then runs
+// it, which reports errors as for every other statement.
+SharedRows ReadPostgreSQL(pg_conn* connection, const std::string& sql, ReadFacts* facts);
+
+// The server's own text of column `column` in the current row of `query`,
+// a query of Qt's PostgreSQL driver, into `text`; false for a query of
+// another driver or a NULL. Qt turns dates and times into QDate, QTime and
+// QDateTime, which keep milliseconds at most and no time zone, and cannot
+// hold "infinity" or a year BC; the server's text is exact, and it is
+// what this reader stores for them.
+bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text);
+
+// The tables (pg_class oids) that the columns of a query's result come
+// from, each once; empty for a query of another driver.
+std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query);
+
+// The tables of a result's columns (PQftable of each), each once, without
+// the 0 of a column that comes from no table.
+std::vector<std::uint32_t> DistinctTables(const std::vector<unsigned int>& columns);
+
+}  // namespace platform_internal

@@ -1,0 +1,176 @@
+// The PostgreSQL engine: what the library asks of PostgreSQL, and its look
+// for changes (the notices of the listening connection).
+
+#include <libpq-fe.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+
+#include "../DatabaseImpl.h"
+#include "../Engine.h"
+#include "../SchemaRead.h"
+#include "PostgreSQL.h"
+#include "PostgreSQLListen.h"
+
+namespace platform_internal {
+
+namespace {
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+// PostgreSQL: the type's own name, identities and computed columns, which
+// Qt's record does not tell apart from other columns (it gives a computed
+// column's expression as its default), and defaults (it gives an empty
+// text for a default of '').
+void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral(
+      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated, "
+      "a.atthasdef "
+      "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
+      "AND NOT a.attisdropped"));
+  q.addBindValue(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
+  if (!q.exec()) SchemaFailure(alias, "cannot read the columns of " + schema.Name);
+  while (q.next()) {
+    const std::string name = Str(q.value(0).toString());
+    for (TColumnSchema& c : schema.Columns) {
+      if (c.Name != name) continue;
+      c.TypeName = Str(q.value(1).toString());
+      const QString identity = q.value(2).toString();
+      const bool computed = !q.value(3).toString().isEmpty();
+      if (!identity.isEmpty()) c.Generated = true;
+      if (computed || identity == QLatin1String("a")) c.ReadOnly = true;
+      c.HasDefault = q.value(4).toBool() && !computed;
+    }
+  }
+}
+
+// The notices of the listening connection (PostgreSQLListen.h) about the
+// tables that the rows came from, except those of changes made through the
+// query's own connection, which its user made and has read again since.
+class PostgreSQLLook : public ChangeLook {
+ public:
+  PostgreSQLLook(const TAliasParams& params, Connection current, Found found)
+      : current_(std::move(current)),
+        found_(std::move(found)),
+        subscription_(params, [this](const PgChange& change) { Noticed(change); }) {}
+
+  // Until the listening connection listens, the snapshot tells whether
+  // anything committed between this read and the start of listening.
+  void BeforeRead(DatabaseImpl& connection) override {
+    if (!listening_) readSnapshot_ = PostgreSQLSnapshot(PostgreSQLHandle(connection.db));
+  }
+  void AfterRead(const RowSet& rows) override {
+    tables_ = rows.tables;
+    subscription_.SetTables(tables_);
+  }
+  bool Polls() const override { return false; }
+
+ private:
+  static constexpr int kSettleMs = 100;  // notices that come together make one call
+
+  void Noticed(const PgChange& change) {
+    switch (change.kind) {
+      case PgChange::Table:
+        if (std::find(tables_.begin(), tables_.end(), change.table) != tables_.end() &&
+            (change.backend == 0 || change.backend != OwnBackend()))
+          found_(kSettleMs);
+        break;
+      case PgChange::Listening:
+        listening_ = true;
+        if (readSnapshot_.empty() || readSnapshot_ != change.snapshot) found_(kSettleMs);
+        readSnapshot_.clear();
+        break;
+      case PgChange::NotListening:
+        listening_ = false;
+        break;
+    }
+  }
+
+  int OwnBackend() const {
+    DatabaseImpl* connection = current_();
+    if (!connection) return 0;
+    pg_conn* c = PostgreSQLHandle(connection->db);
+    return c && PQstatus(c) == CONNECTION_OK ? PQbackendPID(c) : 0;
+  }
+
+  Connection current_;
+  Found found_;
+  std::vector<std::uint32_t> tables_;
+  bool listening_ = false;
+  std::string readSnapshot_;  // before the last read while not listening
+  PgSubscription subscription_;  // last: it ends before what its sink uses
+};
+
+class Postgres final : public Engine {
+ public:
+  const char* QtDriver() const override { return "QPSQL"; }
+  std::string Connect(QSqlDatabase& db, const TAliasParams& params) const override {
+    return ConnectPostgreSQL(db, params);
+  }
+  bool Alive(const QSqlDatabase& db) const override { return PostgreSQLConnectionAlive(db); }
+
+  TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const override {
+    return PostgreSQLErrorKind(code, connectionOpen);
+  }
+  std::string FileFault(const std::string&, const std::string&, const std::string&) const override { return ""; }
+
+  TNameRule NameRule() const override { return TNameRule::FoldToLower; }
+  // Every keyword that is not unreserved: some may name a column and not a
+  // table, or the other way round; quoting them all is safe. Read from the
+  // server once per connection.
+  bool IsKeyword(DatabaseImpl& connection, const std::string& word) const override {
+    if (!connection.keywordsRead) {
+      QSqlQuery q(connection.db);
+      if (q.exec(QStringLiteral("SELECT word FROM pg_get_keywords() WHERE catcode <> 'U'")))
+        while (q.next()) connection.keywords.insert(Str(q.value(0).toString()));
+      connection.keywordsRead = true;
+    }
+    return connection.keywords.count(word) != 0;
+  }
+  void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
+    CompletePostgreSQL(db, schema, alias);
+  }
+
+  // The server, the database and the user.
+  std::string ReaderKey(const QSqlDatabase& db) const override {
+    PGconn* c = PostgreSQLHandle(db);
+    if (!c) return "";
+    auto text = [](const char* s) { return std::string(s ? s : ""); };
+    return "postgresql\n" + text(PQhost(c)) + "\n" + text(PQport(c)) + "\n" + text(PQdb(c)) + "\n" + text(PQuser(c));
+  }
+  SharedRows ReadRaw(const QSqlDatabase& db, const std::string& sql, ReadFacts* facts) const override {
+    PGconn* c = PostgreSQLHandle(db);
+    return c ? ReadPostgreSQL(c, sql, facts) : nullptr;
+  }
+  std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const override {
+    return PostgreSQLResultTables(query);
+  }
+  bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const override {
+    return PostgreSQLValueText(query, column, text);
+  }
+
+  std::string ChangeStamp(const QSqlDatabase& db) const override {
+    return PostgreSQLChangeStamp(PostgreSQLHandle(db));
+  }
+  // A stamp means the same on every connection of the server and user:
+  // equal stamps are all there is to compare.
+  bool KeptRowsCurrent(const std::string&, const QSqlDatabase&, const std::string&) const override { return false; }
+  std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl& connection, ChangeLook::Connection current,
+                                           ChangeLook::Found found) const override {
+    return std::make_unique<PostgreSQLLook>(connection.params, std::move(current), std::move(found));
+  }
+};
+
+}  // namespace
+
+const Engine& PostgreSQLEngine() {
+  static const Postgres engine;
+  return engine;
+}
+
+}  // namespace platform_internal

@@ -1,0 +1,196 @@
+// The SQLite engine: what the library asks of SQLite, and its look for
+// changes (the data version of the query's own connection).
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <set>
+
+#include "../../../SysUtils.h"
+#include "../DatabaseImpl.h"
+#include "../Engine.h"
+#include "../SchemaRead.h"
+#include "SQLite.h"
+
+namespace platform_internal {
+
+namespace {
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+// The kind of a column from the type that SQLite declares for it. Qt's
+// record maps only a few declared names (integer, int, real, blob, ...)
+// and gives everything else, BIGINT and VARCHAR(20) among them, as text;
+// SQLite's own affinity rules decide here, in their order, with dates and
+// booleans told apart within the numeric affinity.
+TColumnKind SqliteKind(const QString& declared) {
+  const QString t = declared.toUpper();
+  if (t.contains(QLatin1String("INT"))) return TColumnKind::Integer;
+  if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+      t.contains(QLatin1String("TEXT")))
+    return TColumnKind::Text;
+  if (t.contains(QLatin1String("BLOB"))) return TColumnKind::Binary;
+  // A column without a declared type takes any value.
+  if (t.trimmed().isEmpty()) return TColumnKind::Other;
+  if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+      t.contains(QLatin1String("DOUB")))
+    return TColumnKind::Decimal;
+  if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"))) return TColumnKind::DateTime;
+  if (t.contains(QLatin1String("BOOL"))) return TColumnKind::Boolean;
+  return TColumnKind::Decimal;
+}
+
+// The "(n)" of a declared VARCHAR(n), -1 without one.
+int DeclaredWidth(const QString& declared) {
+  static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d{1,9})"));
+  const QRegularExpressionMatch m = width.match(declared);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// SQLite: the name as the catalogue keeps it, the declared types, which
+// columns have a default (PRAGMA table_info; Qt's record gives an empty
+// text for both a missing default and an empty one) and the row id.
+void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral(
+      "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+  q.addBindValue(QString::fromStdString(schema.Name));
+  if (q.exec() && q.next()) schema.Name = Str(q.value(0).toString());
+  q.finish();
+  if (!q.exec(QStringLiteral("PRAGMA table_info(") +
+              EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) + QLatin1Char(')')))
+    SchemaFailure(alias, "cannot read the columns of " + schema.Name);
+  while (q.next()) {
+    const std::string name = Str(q.value(1).toString());
+    for (TColumnSchema& c : schema.Columns) {
+      if (CompareText(c.Name, name) != 0) continue;
+      const QString declared = q.value(2).toString();
+      c.TypeName = Str(declared);
+      c.Kind = SqliteKind(declared);
+      // Only the one key column declared INTEGER is the row id, which
+      // SQLite numbers itself; Qt's record marks every INTEGER key column.
+      c.Generated = c.Key && schema.PrimaryKey.size() == 1 &&
+                    declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+      if (c.Kind == TColumnKind::Text) c.Width = DeclaredWidth(declared);
+      c.HasDefault = !q.value(4).isNull();
+    }
+  }
+}
+
+// Words that SQLite gives a meaning of its own, which a bare name must not
+// be (the engine's keyword list; Qt SQL offers no way to ask for it).
+const std::set<std::string>& SqliteKeywords() {
+  static const std::set<std::string> words = {
+      "abort", "action", "add", "after", "all", "alter", "always", "analyze", "and", "as", "asc",
+      "attach", "autoincrement", "before", "begin", "between", "by", "cascade", "case", "cast",
+      "check", "collate", "column", "commit", "conflict", "constraint", "create", "cross",
+      "current", "current_date", "current_time", "current_timestamp", "database", "default",
+      "deferrable", "deferred", "delete", "desc", "detach", "distinct", "do", "drop", "each",
+      "else", "end", "escape", "except", "exclude", "exclusive", "exists", "explain", "fail",
+      "filter", "first", "following", "for", "foreign", "from", "full", "generated", "glob",
+      "group", "groups", "having", "if", "ignore", "immediate", "in", "index", "indexed",
+      "initially", "inner", "insert", "instead", "intersect", "into", "is", "isnull", "join",
+      "key", "last", "left", "like", "limit", "match", "materialized", "natural", "no", "not",
+      "nothing", "notnull", "null", "nulls", "of", "offset", "on", "or", "order", "others",
+      "outer", "over", "partition", "plan", "pragma", "preceding", "primary", "query", "raise",
+      "range", "recursive", "references", "regexp", "reindex", "release", "rename", "replace",
+      "restrict", "returning", "right", "rollback", "row", "rows", "savepoint", "select", "set",
+      "table", "temp", "temporary", "then", "ties", "to", "transaction", "trigger", "unbounded",
+      "union", "unique", "update", "using", "vacuum", "values", "view", "virtual", "when",
+      "where", "window", "with", "without"};
+  return words;
+}
+
+// Four times a second, the query's own connection gives its change stamp,
+// without waiting for a lock: PRAGMA data_version changes when another
+// connection commits, another window's of the same program too. A stamp
+// other than the one taken before the rows were read means a change.
+// Nothing of the tables is read.
+class SQLiteLook : public ChangeLook {
+ public:
+  SQLiteLook(Connection current, Found found) : current_(std::move(current)), found_(std::move(found)) {}
+
+  void BeforeRead(DatabaseImpl& connection) override { readStamp_ = SQLiteChangeStamp(SQLiteHandle(connection.db)); }
+  void AfterRead(const RowSet&) override { stamp_ = readStamp_; }
+  bool Polls() const override { return true; }
+
+  void Look() override {
+    DatabaseImpl* connection = current_();
+    if (!connection) return;
+    const QSqlDatabase& db = connection->db;
+    const std::string stamp = SQLiteChangeStampNow(SQLiteHandle(db), SQLiteBusyTimeout(db));
+    if (stamp.empty()) return;  // busy, or inside a transaction: another time
+    if (stamp_.empty()) stamp_ = stamp;
+    else if (stamp != stamp_) found_(0);
+  }
+
+ private:
+  Connection current_;
+  Found found_;
+  std::string stamp_;      // of the rows
+  std::string readStamp_;  // taken before a read
+};
+
+class Sqlite final : public Engine {
+ public:
+  const char* QtDriver() const override { return "QSQLITE"; }
+  std::string Connect(QSqlDatabase& db, const TAliasParams& params) const override {
+    return ConnectSQLite(db, params);
+  }
+  bool Alive(const QSqlDatabase&) const override { return true; }
+
+  TDbErrorKind ErrorKind(const std::string& code, bool) const override { return SQLiteErrorKind(code); }
+  std::string FileFault(const std::string& code, const std::string& file, const std::string& text) const override {
+    return SQLiteFileFault(code, file, text);
+  }
+
+  TNameRule NameRule() const override { return TNameRule::IgnoreCase; }
+  bool IsKeyword(DatabaseImpl&, const std::string& word) const override { return SqliteKeywords().count(word) != 0; }
+  void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
+    CompleteSqlite(db, schema, alias);
+  }
+
+  // The file (a database in memory is the connection's own).
+  std::string ReaderKey(const QSqlDatabase& db) const override {
+    sqlite3* h = SQLiteHandle(db);
+    if (!h) return "";
+    const std::uint64_t serial = SQLiteConnectionSerial(h);
+    const char* file = sqlite3_db_filename(h, "main");
+    return "sqlite\n" + (file && *file ? std::string(file) : "#" + std::to_string(serial));
+  }
+  SharedRows ReadRaw(const QSqlDatabase& db, const std::string& sql, ReadFacts* facts) const override {
+    sqlite3* h = SQLiteHandle(db);
+    return h ? ReadSQLite(h, sql, facts) : nullptr;
+  }
+  std::vector<std::uint32_t> ResultTables(const QSqlQuery&) const override { return {}; }
+  bool ValueText(const QSqlQuery&, int, QByteArray&) const override { return false; }
+
+  std::string ChangeStamp(const QSqlDatabase& db) const override { return SQLiteChangeStamp(SQLiteHandle(db)); }
+  // Rows that another connection to the same file read are current while
+  // that connection is open with the stamp they were read under, and the
+  // statement reads only tables of the main database here too.
+  bool KeptRowsCurrent(const std::string& stamp, const QSqlDatabase& db, const std::string& sql) const override {
+    sqlite3* h = SQLiteHandle(db);
+    sqlite3* reader = SQLiteConnectionOfSerial(SQLiteStampSerial(stamp));
+    ReadFacts here;
+    return h && reader && SQLiteChangeStamp(reader) == stamp && InspectSQLite(h, sql, &here) && here.shareable;
+  }
+  std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl&, ChangeLook::Connection current,
+                                           ChangeLook::Found found) const override {
+    return std::make_unique<SQLiteLook>(std::move(current), std::move(found));
+  }
+};
+
+}  // namespace
+
+const Engine& SQLiteEngine() {
+  static const Sqlite engine;
+  return engine;
+}
+
+}  // namespace platform_internal
