@@ -28,20 +28,6 @@ constexpr int kButtonHeight = 33;
 constexpr int kGap = 7;
 constexpr int kCharWidth = 9;  // an average character of the form's font
 
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string Bounds(int left, int top, int width, int height) {
-  return "  Bounds = " + std::to_string(left) + ", " + std::to_string(top) + ", " +
-         std::to_string(width) + ", " + std::to_string(height) + "\n";
-}
-
 // The type letter that writes the kind's values as the column takes them.
 const char* LetterOf(TColumnKind kind) {
   switch (kind) {
@@ -113,13 +99,6 @@ std::string Describe(const TColumnSchema& c, bool generatedKey) {
   return d;
 }
 
-struct Column {
-  const TColumnSchema* schema;
-  std::string text;   // the column text
-  std::string caption;
-  bool generatedKey = false;
-};
-
 std::string UniqueDatabaseName() {
   static std::atomic<int> counter{0};
   return "vornikp-new-form-" + std::to_string(++counter);
@@ -127,47 +106,47 @@ std::string UniqueDatabaseName() {
 
 }  // namespace
 
-TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table) {
-  TDatabase db(nullptr);
-  db.SetAliasName(alias);
-  db.SetDatabaseName(UniqueDatabaseName());
-  db.SetLoginPrompt(false);
-  db.Open();
+// ---- the schema ----
 
-  TTableSchema schema;
+TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std::string& table) {
   try {
-    schema = db.TableSchema(table);
+    return db.TableSchema(table);
   } catch (const EDatabaseError&) {
     // A name written as it is stored, capitals and all, names the table
     // exactly when quoted.
     if (IsQuotedIdentifier(table)) throw;
     try {
-      schema = db.TableSchema("\"" + table + "\"");
+      return db.TableSchema("\"" + table + "\"");
     } catch (const EDatabaseError&) {
       throw EDatabaseError("Database alias '" + alias + "' has no table " + table);
     }
   }
+}
+
+// ---- the columns ----
+
+TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName) {
   if (const std::string fault = NameFault(schema.Name); !fault.empty())
     throw Exception("The table " + Printable(schema.Name) + " " + fault +
                     ", which the editor's column texts cannot carry.");
-  const std::string tableText = db.WriteIdentifier(schema.Name);
-  if (CharCount(tableText) + 2 > kColumnTextName)
+  TEditorPlan plan;
+  plan.table = schema.Name;
+  plan.tableText = writeName(schema.Name);
+  if (CharCount(plan.tableText) + 2 > kColumnTextName)
     throw Exception("The table name " + schema.Name + " is too long for the editor's column texts (" +
                     std::to_string(kColumnTextName) + " characters with the column's name).");
 
-  TGeneratedDesign design;
-  std::vector<std::string>& notes = design.notes;
+  std::vector<std::string>& notes = plan.notes;
   const bool singleIntegerKey =
       schema.PrimaryKey.size() == 1 && schema.Columns[schema.PrimaryKey[0]].Kind == TColumnKind::Integer;
-  std::vector<Column> columns;
-  bool keyCarried = !schema.PrimaryKey.empty();
+  plan.keyed = !schema.PrimaryKey.empty();
   for (const TColumnSchema& c : schema.Columns) {
     std::string fault = NameFault(c.Name);
-    const std::string written = tableText + "." + db.WriteIdentifier(c.Name);
+    const std::string sqlName = writeName(c.Name);
     if (fault.empty() && c.Kind == TColumnKind::Binary)
       fault = "holds binary data (" + c.TypeName + "), which an edit box cannot carry";
     if (fault.empty() && c.ReadOnly) fault = "is computed by the database, which takes no value for it";
-    if (fault.empty() && CharCount(written) > kColumnTextName)
+    if (fault.empty() && CharCount(plan.tableText + "." + sqlName) > kColumnTextName)
       fault = "has a name too long for a column text (" + std::to_string(kColumnTextName) +
               " characters with the table's name)";
     if (!fault.empty()) {
@@ -175,31 +154,32 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
       if (c.NotNull && !c.HasDefault && !c.Generated && !c.ReadOnly)
         note += " Adding a row will fail, since the column needs a value.";
       notes.push_back(note);
-      if (c.Key) keyCarried = false;
+      if (c.Key) plan.keyed = false;
       continue;
     }
-    Column col{&c, "", c.Name + ":"};
+    TEditorColumn column{c, sqlName, "", c.Name + ":"};
     // Max() of an empty table is NULL: a key that cannot be NULL refuses
     // it (the fallback insert then gives it 1) or, as SQLite's row id,
     // takes a fresh number; any other key would store it.
-    col.generatedKey = c.Key && singleIntegerKey && (c.NotNull || c.Generated);
-    if (c.Key && singleIntegerKey && !col.generatedKey)
+    column.generatedKey = c.Key && singleIntegerKey && (c.NotNull || c.Generated);
+    if (c.Key && singleIntegerKey && !column.generatedKey)
       notes.push_back("The key " + c.Name +
                       " can take a NULL (it is not declared NOT NULL): a new row's key made as its maximum "
                       "plus one would be stored empty on an empty table, so the editor leaves the key to "
                       "the user, who types it for each new row.");
-    col.text = "1 " + written + " " + LetterOf(c.Kind) + (c.Key ? " P" : "") +
-               (col.generatedKey ? " MaxPlusOne" : "");
+    column.text = "1 " + plan.tableText + "." + sqlName + " " + LetterOf(c.Kind) + (c.Key ? " P" : "") +
+                  (column.generatedKey ? " MaxPlusOne" : "");
     if (c.Kind == TColumnKind::Text && c.Width > kBoxChars)
       notes.push_back("The column " + c.Name + " holds up to " + std::to_string(c.Width) +
                       " characters; its box carries " + std::to_string(kBoxChars) + ".");
-    columns.push_back(std::move(col));
+    plan.columns.push_back(std::move(column));
   }
-  if (columns.empty()) throw Exception("No column of the table " + schema.Name + " can be carried by an edit box.");
-  if (!keyCarried) {
+  if (plan.columns.empty())
+    throw Exception("No column of the table " + schema.Name + " can be carried by an edit box.");
+  if (!plan.keyed) {
     // The key flags of the columns that are left stay off: they are not
     // the whole key, so a WHERE on them could reach other rows.
-    for (Column& c : columns) {
+    for (TEditorColumn& c : plan.columns) {
       const std::size_t p = c.text.find(" P");
       if (p != std::string::npos) c.text = c.text.substr(0, p);
       c.generatedKey = false;
@@ -212,96 +192,153 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
                               " is not wholly in the editor: it adds rows, but offers no Update "
                               "and no Delete.");
   }
+  return plan;
+}
 
-  // The list shows the first text column, else the key.
-  const Column* display = nullptr;
-  for (const Column& c : columns)
-    if (c.schema->Kind == TColumnKind::Text) {
-      display = &c;
-      break;
-    }
-  if (!display)
-    for (const Column& c : columns)
-      if (c.schema->Key) {
-        display = &c;
-        break;
-      }
-  if (!display) display = &columns.front();
-  const std::string displayText = tableText + "." + db.WriteIdentifier(display->schema->Name);
+std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].schema.Kind == TColumnKind::Text) return i;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].schema.Key) return i;
+  return 0;
+}
 
-  // ---- layout ----
+// ---- the places ----
+
+TEditorLayout LayOutEditor(const TEditorPlan& plan) {
   std::size_t captionChars = 0;
   int boxWidth = 0;
-  for (const Column& c : columns) {
+  for (const TEditorColumn& c : plan.columns) {
     captionChars = std::max(captionChars, CharCount(c.caption));
-    boxWidth = std::max(boxWidth, BoxWidth(*c.schema));
+    boxWidth = std::max(boxWidth, BoxWidth(c.schema));
   }
   const int labelLeft = kMargin + kListWidth + 2 * kMargin;
   const int labelWidth = std::clamp(static_cast<int>(captionChars) * kCharWidth + 8, 60, 240);
   const int boxLeft = labelLeft + labelWidth + kGap;
-  const int rows = static_cast<int>(columns.size());
+  const int rows = static_cast<int>(plan.columns.size());
   const int rowsBottom = kTop + (rows - 1) * kRow + kBoxHeight;
   const int listHeight = std::max(kListMinHeight, rowsBottom - kTop);
   const int buttonTop = std::max(kTop + listHeight, rowsBottom) + 11;
-  const int buttons = keyCarried ? 3 : 2;
+  const int buttons = plan.keyed ? 3 : 2;
   const int buttonsWidth = buttons * kButtonWidth + (buttons - 1) * kGap;
   const int formWidth = std::max(boxLeft + boxWidth, labelLeft + buttonsWidth) + kMargin;
   const int formHeight = buttonTop + kButtonHeight + kMargin;
-  const std::string databaseName = "EDIT " + schema.Name;
 
-  std::string& t = design.text;
-  t += "# A record editor for the table " + schema.Name + " of the database alias " + alias +
-       ",\n# written by vornikp --new-form from the table's schema. Open it with\n"
-       "# vornikp --form FILE. Places are left, top, width, height in pixels at\n"
-       "# 120 pixels per inch.\n#\n# Columns, in table order:\n";
-  for (const Column& c : columns) t += "#   " + c.schema->Name + ": " + Describe(*c.schema, c.generatedKey) + "\n";
-  for (const std::string& n : notes) t += "# " + n + "\n";
-  t += "Editor: TTableEditor\n  Caption = " + Quoted(schema.Name + " (" + alias + ")") + "\n" +
-       Bounds(40, 40, formWidth, formHeight) +
-       "  Font.Name = \"System\"\n  Font.Height = -17\n  OnCreate = FormCreate\n";
-  t += "ListBox1: TListBox\n" + Bounds(kMargin, kTop, kListWidth, listHeight) +
-       "  Ctl3D = false\n  ItemHeight = 20\n  Sorted = false\n  TabOrder = 0\n  Items = " +
-       Quoted("Display " + displayText) + ", \"DataGroup 1\"\n  OnClick = ListBox1Click\n";
+  TEditorLayout layout;
+  layout.form = {40, 40, formWidth, formHeight};
+  layout.list = {kMargin, kTop, kListWidth, listHeight};
+  for (int i = 0; i < rows; ++i) {
+    const int top = kTop + i * kRow;
+    layout.labels.push_back({labelLeft, top + 6, labelWidth, kLabelHeight});
+    layout.boxes.push_back({boxLeft, top, BoxWidth(plan.columns[static_cast<std::size_t>(i)].schema), kBoxHeight});
+  }
+  // The sample editors' order on the screen: New, Delete, Update.
+  const int buttonsLeft = formWidth - kMargin - buttonsWidth;
+  auto slot = [&](int n) -> TDesignRect {
+    return {buttonsLeft + n * (kButtonWidth + kGap), buttonTop, kButtonWidth, kButtonHeight};
+  };
+  layout.newButton = slot(0);
+  if (plan.keyed) layout.deleteButton = slot(1);
+  layout.updateButton = slot(plan.keyed ? 2 : 1);
+  return layout;
+}
+
+// ---- the text ----
+
+namespace {
+
+TDesignWriter& Place(TDesignWriter& w, const TDesignRect& r) { return w.Bounds(r.left, r.top, r.width, r.height); }
+
+}  // namespace
+
+std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan, std::size_t listed,
+                              const TEditorLayout& layout) {
+  const std::string& table = plan.table;
+  const std::string databaseName = "EDIT " + table;
+  const TEditorColumn& display = plan.columns.at(listed);
+  const int rows = static_cast<int>(plan.columns.size());
+
+  TDesignWriter w;
+  w.Comment("A record editor for the table " + table + " of the database alias " + alias + ",")
+      .Comment("written by vornikp --new-form from the table's schema. Open it with")
+      .Comment("vornikp --form FILE. Places are left, top, width, height in pixels at")
+      .Comment("120 pixels per inch.")
+      .Comment("")
+      .Comment("Columns, in table order:");
+  for (const TEditorColumn& c : plan.columns)
+    w.Comment("  " + c.schema.Name + ": " + Describe(c.schema, c.generatedKey));
+  for (const std::string& n : plan.notes) w.Comment(n);
+
+  Place(w.Component("Editor", "TTableEditor").String("Caption", table + " (" + alias + ")"), layout.form)
+      .String("Font.Name", "System")
+      .Integer("Font.Height", -17)
+      .Name("OnCreate", "FormCreate");
+  Place(w.Component("ListBox1", "TListBox"), layout.list)
+      .Boolean("Ctl3D", false)
+      .Integer("ItemHeight", 20)
+      .Boolean("Sorted", false)
+      .Integer("TabOrder", 0)
+      .Strings("Items", {"Display " + plan.tableText + "." + display.sqlName, "DataGroup 1"})
+      .Name("OnClick", "ListBox1Click");
   int tabOrder = 1;
   for (int i = 0; i < rows; ++i) {
-    const Column& c = columns[static_cast<std::size_t>(i)];
-    const int top = kTop + i * kRow;
-    t += "Label" + std::to_string(i + 1) + ": TLabel\n" +
-         Bounds(labelLeft, top + 6, labelWidth, kLabelHeight) + "  Caption = " + Quoted(c.caption) + "\n";
-    t += "Edit" + std::to_string(i + 1) + ": TEdit\n" + Bounds(boxLeft, top, BoxWidth(*c.schema), kBoxHeight) +
-         "  Ctl3D = false\n";
+    const std::size_t at = static_cast<std::size_t>(i);
+    const TEditorColumn& c = plan.columns[at];
+    Place(w.Component("Label" + std::to_string(i + 1), "TLabel"), layout.labels.at(at)).String("Caption", c.caption);
+    Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)).Boolean("Ctl3D", false);
     // As in the sample editors, Tab passes a generated key by.
-    if (c.generatedKey) t += "  TabStop = false\n  TabOrder = " + std::to_string(rows + 3) + "\n";
-    else t += "  TabOrder = " + std::to_string(tabOrder++) + "\n";
-    t += "  Text = " + Quoted(c.text) + "\n";
+    if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
+    else w.Integer("TabOrder", tabOrder++);
+    w.String("Text", c.text);
   }
-  const int buttonsLeft = formWidth - kMargin - buttonsWidth;
-  auto button = [&](const std::string& name, const std::string& caption, int slot, int order) {
-    t += name + ": TButton\n" +
-         Bounds(buttonsLeft + slot * (kButtonWidth + kGap), buttonTop, kButtonWidth, kButtonHeight) +
-         "  Caption = " + Quoted(caption) + "\n  TabOrder = " + std::to_string(order) + "\n  OnClick = " +
-         name + "Click\n";
+  auto button = [&](const std::string& name, const std::string& caption, const TDesignRect& place, int order) {
+    Place(w.Component(name, "TButton"), place)
+        .String("Caption", caption)
+        .Integer("TabOrder", order)
+        .Name("OnClick", name + "Click");
   };
-  // The sample editors' order on the screen: New, Delete, Update; and the
-  // tab order Delete, New, Update.
-  button("NewCancel", "&New", 0, tabOrder + 1);
-  if (keyCarried) button("Delete", "&Delete", 1, tabOrder);
-  button("AddUpdate", "&Update", keyCarried ? 2 : 1, tabOrder + 2);
-  t += "DataSource1: TDataSource\n  DataSet = FillListBox\n";
-  t += "FillListBox: TQuery\n  DatabaseName = " + Quoted(databaseName) + "\n  SQL = " +
-       Quoted("select * from " + tableText + " order by " + db.WriteIdentifier(display->schema->Name)) +
-       "\n  Active = false\n  AfterOpen = FillListBoxAfterOpen\n";
+  // The sample editors' tab order: Delete, New, Update.
+  button("NewCancel", "&New", layout.newButton, tabOrder + 1);
+  if (plan.keyed) button("Delete", "&Delete", layout.deleteButton, tabOrder);
+  button("AddUpdate", "&Update", layout.updateButton, tabOrder + 2);
+  w.Component("DataSource1", "TDataSource").Name("DataSet", "FillListBox");
+  w.Component("FillListBox", "TQuery")
+      .String("DatabaseName", databaseName)
+      .String("SQL", "select * from " + plan.tableText + " order by " + display.sqlName)
+      .Boolean("Active", false)
+      .Name("AfterOpen", "FillListBoxAfterOpen");
   std::set<std::string> taken;
   for (int i = 0; i < rows; ++i) {
-    const TColumnSchema& c = *columns[static_cast<std::size_t>(i)].schema;
+    const TColumnSchema& c = plan.columns[static_cast<std::size_t>(i)].schema;
     const bool integer = c.Kind == TColumnKind::Integer;
-    t += ComponentName("FillListBox", c.Name, i + 1, taken) + (integer ? ": TIntegerField\n" : ": TStringField\n") +
-         "  DataSet = FillListBox\n  FieldName = " + Quoted(c.Name) + "\n";
-    if (c.Kind == TColumnKind::Text && c.Width > 0) t += "  Size = " + std::to_string(c.Width) + "\n";
+    w.Component(ComponentName("FillListBox", c.Name, i + 1, taken), integer ? "TIntegerField" : "TStringField")
+        .Name("DataSet", "FillListBox")
+        .String("FieldName", c.Name);
+    if (c.Kind == TColumnKind::Text && c.Width > 0) w.Integer("Size", c.Width);
   }
-  t += "Query1: TQuery\n  DatabaseName = " + Quoted(databaseName) +
-       "\n  SQL = \"INSERT\", \"UPDATE\", \"DELETE\"\n";
-  t += "Database1: TDatabase\n  AliasName = " + Quoted(alias) + "\n  DatabaseName = " + Quoted(databaseName) +
-       "\n  LoginPrompt = false\n  Connected = true\n";
-  return design;
+  w.Component("Query1", "TQuery")
+      .String("DatabaseName", databaseName)
+      .Strings("SQL", {"INSERT", "UPDATE", "DELETE"});
+  w.Component("Database1", "TDatabase")
+      .String("AliasName", alias)
+      .String("DatabaseName", databaseName)
+      .Boolean("LoginPrompt", false)
+      .Boolean("Connected", true);
+  return w.Text();
+}
+
+// ---- all of it ----
+
+TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table) {
+  TDatabase db(nullptr);
+  db.SetAliasName(alias);
+  db.SetDatabaseName(UniqueDatabaseName());
+  db.SetLoginPrompt(false);
+  db.Open();
+  const TTableSchema schema = FindEditorTable(db, alias, table);
+  TEditorPlan plan = PlanEditorColumns(schema, [&db](const std::string& name) { return db.WriteIdentifier(name); });
+  const std::size_t listed = ChooseListedColumn(plan.columns);
+  const TEditorLayout layout = LayOutEditor(plan);
+  std::string text = WriteEditorDesign(alias, plan, listed, layout);
+  return {std::move(text), std::move(plan.notes)};
 }

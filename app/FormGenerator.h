@@ -18,9 +18,23 @@
 // control character in it (the column texts split at spaces and at the
 // first dot), a name too long for a column text. A table without a primary
 // key gets no Update and no Delete.
+//
+// GenerateEditorDesign runs four steps, each of which can be had alone:
+//
+//   TTableSchema schema = FindEditorTable(db, alias, table);   the schema
+//   TEditorPlan plan = PlanEditorColumns(schema, writeName);   the boxes, the notes
+//   std::size_t listed = ChooseListedColumn(plan.columns);     the list's column
+//   TEditorLayout layout = LayOutEditor(plan);                 the places
+//   std::string text = WriteEditorDesign(alias, plan, listed, layout);
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/db/TableSchema.h"
+
+class TDatabase;
 
 struct TGeneratedDesign {
   std::string text;                // the design
@@ -33,3 +47,62 @@ struct TGeneratedDesign {
 // names the alias or the table when the alias cannot be reached, the table
 // does not exist, its name cannot be carried, or none of its columns can.
 TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table);
+
+// ---- the steps ----
+
+// The schema of `table` through the open database: as the database matches
+// a bare name, then by its exact name. Raises EDatabaseError naming the
+// alias when there is no such table.
+TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std::string& table);
+
+// How SQL writes a stored name (TDatabase::WriteIdentifier).
+using TNameWriter = std::function<std::string(const std::string& name)>;
+
+// One column that a box carries.
+struct TEditorColumn {
+  TColumnSchema schema;
+  std::string sqlName;        // the column as SQL writes it
+  std::string text;           // the box's column text: "1 TABLE.COLUMN S P MaxPlusOne"
+  std::string caption;        // its label: "NAME:"
+  bool generatedKey = false;  // a new row gets the column's maximum plus one
+};
+
+struct TEditorPlan {
+  std::string table;      // the table's stored name
+  std::string tableText;  // as SQL writes it
+  std::vector<TEditorColumn> columns;  // those that boxes carry, in table order
+  bool keyed = false;  // the whole primary key is carried: Update and Delete are offered
+  std::vector<std::string> notes;  // what the user should know, in column order
+};
+
+// Which columns boxes carry and how they describe them, and the notes on
+// what is left out or capped. Raises Exception when the table's name
+// cannot be carried or no column can.
+TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName);
+
+// The column that the list shows and is ordered by, an index into
+// `columns` (which is not empty): the first text column, else the first
+// key column, else the first.
+std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns);
+
+// A place in design pixels.
+struct TDesignRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct TEditorLayout {
+  TDesignRect form;
+  TDesignRect list;
+  std::vector<TDesignRect> labels;  // one for each column of the plan
+  std::vector<TDesignRect> boxes;
+  TDesignRect newButton, deleteButton, updateButton;  // deleteButton: for a keyed plan only
+};
+
+// The places of the form and its controls: the list at the left, a label
+// and a box for each column in rows beside it, the buttons below both at
+// the right.
+TEditorLayout LayOutEditor(const TEditorPlan& plan);
+
+// The design text of the plan, through the design writer.
+std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan, std::size_t listed,
+                              const TEditorLayout& layout);

@@ -92,6 +92,7 @@ void TTableEditor::Loaded() {
   if (!hasStatementQuery)
     DesignFault(*this, "no query lists the statement kinds (\"INSERT\", \"UPDATE\", \"DELETE\")");
   if (!hasColumn) DesignFault(*this, "no edit box or memo describes a column");
+  CheckListedColumn();
   // The framework finds its buttons by these names, exactly.
   auto button = [this](const char* name, bool required) -> TButton* {
     TComponent* c = FindComponent(name);
@@ -104,6 +105,28 @@ void TTableEditor::Loaded() {
   NewCancel = button("NewCancel", true);
   AddUpdate = button("AddUpdate", true);
   Delete = button("Delete", false);
+}
+
+void TTableEditor::CheckListedColumn() {
+  // The list shows the column of its last "Display" item, read as the
+  // framework reads it (InitDynSQL): the text after the first space.
+  const String255 space(" ");
+  TStrings& items = ListBox1->Items();
+  std::string item;
+  std::string column;
+  for (int k = 0; k < items.Count(); ++k) {
+    const String255 text(items.Strings(k));
+    if (CompareText(SplitBefore(text, space).str(), "Display") != 0) continue;
+    item = items.Strings(k);
+    column = SplitAfter(text, space).str();
+  }
+  displayField_ = FieldOf(column);
+  if (displayField_.empty()) DesignFault(*ListBox1, "its item \"" + item + "\" names no column to list");
+  // Persistent fields, or the result of a query that the design opens,
+  // are what the list query gives.
+  if (FillListBox->FieldCount() > 0 && !FillListBox->FindField(displayField_))
+    DesignFault(*ListBox1, "its item \"" + item + "\" lists " + displayField_ + ", which the list query " +
+                               FillListBox->Name() + " does not give");
 }
 
 void TTableEditor::FormCreate(TObject* Sender) {
@@ -119,7 +142,6 @@ void TTableEditor::FormCreate(TObject* Sender) {
       columns_.push_back({box, FieldOf(d->ColumnName.str())});
     keyed_ = keyed_ || d->KeyFlag == "P";
   }
-  displayField_ = DisplayFirst ? FieldOf(DisplayFirst->DisplayColumn.str()) : "";
   ready_ = true;
   EnableButtons();
   RecordEditor::KeepListCurrent(*this);
@@ -137,7 +159,7 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   std::string missing = display ? "" : displayField_;
   for (const ColumnBox& c : columns_)
     if (!FillListBox->FindField(c.field)) missing += (missing.empty() ? "" : ", ") + c.field;
-  if (!missing.empty())
+  if (!display || !missing.empty())
     throw EDatabaseError(FillListBox->Name() + ": the list query gives no field " + missing);
 
   for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());

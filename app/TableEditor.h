@@ -24,7 +24,9 @@
 // first row.
 //
 // A design that breaks these conventions is refused while it loads, with
-// the design's name and the line of the component at fault.
+// the design's name and the line of the component at fault; so is a
+// "Display" item that names no column, or one that the list query's
+// persistent fields lack.
 
 #include <string>
 #include <vector>
@@ -80,12 +82,16 @@ class TTableEditor : public TDynSQLClass {
     std::size_t length;  // in characters
   };
   [[noreturn]] void DesignFault(const TComponent& at, const std::string& what) const;
+  // The list box's "Display" item names a column (displayField_), and one
+  // that the list query gives where its fields are known while the design
+  // loads (persistent fields, or a query open in the design).
+  void CheckListedColumn();
   void SetText(TControl& box, const std::string& text);
   // AddUpdate is enabled where its statement can run.
   void EnableButtons();
 
   std::vector<ColumnBox> columns_;
-  std::string displayField_;
+  std::string displayField_;  // the list query's field that the list shows
   bool keyed_ = false;
   bool ready_ = false;  // the creation handler has found the columns
   std::vector<CutValue> cut_;  // boxes whose shown value was cut

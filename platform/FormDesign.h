@@ -31,6 +31,8 @@
 // line, which is indented; class, property, handler and component names
 // ignore ASCII case; a component name has at most 63 characters. Bounds is
 // "left, top, width, height" in design pixels (120 per inch).
+//
+// TDesignWriter (DesignWriter.h) writes designs in this format.
 
 #include <cstdint>
 #include <functional>

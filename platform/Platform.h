@@ -6,6 +6,7 @@
 #include "Component.h"
 #include "Control.h"
 #include "DesignRegistry.h"
+#include "DesignWriter.h"
 #include "Dialogs.h"
 #include "Edit.h"
 #include "Events.h"

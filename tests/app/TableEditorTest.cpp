@@ -456,6 +456,12 @@ TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
        lineOf("Edit2: TEdit") + ": Edit2: its text \"1 Table1.CODE\" has no type letter after Table1.CODE"},
       {"no display item", Replace(good, "Items = \"Display Table1.CODE\", \"DataGroup 1\"", "Items = \"DataGroup 1\""),
        lineOf("Editor: TTableEditor") + ": Editor: no list box has a \"Display TABLE.COLUMN\" item"},
+      {"display item without its column", Replace(good, "\"Display Table1.CODE\"", "\"Display \""),
+       lineOf("ListBox1: TListBox") + ": ListBox1: its item \"Display \" names no column to list"},
+      {"display item of a column without a field",
+       Replace(good, "\"Display Table1.CODE\"", "\"Display Table1.NOTES\""),
+       lineOf("ListBox1: TListBox") +
+           ": ListBox1: its item \"Display Table1.NOTES\" lists NOTES, which the list query FillListBox does not give"},
       {"no statement query", Replace(good, "SQL = \"INSERT\", \"UPDATE\", \"DELETE\"", "SQL = \"select 1\""),
        lineOf("Query1: TQuery") + ": Query1: a second list query; the form lists the rows of one"},
       {"a query without SQL", Replace(good, "  SQL = \"INSERT\", \"UPDATE\", \"DELETE\"\n", ""),

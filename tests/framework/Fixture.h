@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/Dyninout.h"
+#include "platform/DesignWriter.h"
 #include "platform/Testing.h"
 #include "tests/support/Text.h"
 
@@ -38,43 +39,32 @@ constexpr TStatementKind kDelete = TStatementKind::Delete;
 
 // ---- designs ----
 
-inline std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-inline std::string QuotedList(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += (out.empty() ? "" : ", ") + Quoted(l);
-  return out;
-}
-
 // The design block of one data control: an edit with its text, a memo with
 // its lines, a list box with its items or a query (on the sample's
 // database) with its SQL lines.
-inline std::string Block(const std::string& cls, const std::string& name,
-                         const std::vector<std::string>& lines = {}) {
-  std::string block = name + ": " + cls + "\n";
-  if (cls == "TQuery") block += "  DatabaseName = \"TEST2\"\n";
-  if (lines.empty()) return block;
+inline TDesignWriter& AddBlock(TDesignWriter& w, const std::string& cls, const std::string& name,
+                               const std::vector<std::string>& lines = {}) {
+  w.Component(name, cls);
+  if (cls == "TQuery") w.String("DatabaseName", "TEST2");
+  if (lines.empty()) return w;
   const char* property = cls == "TEdit"     ? "Text"
                          : cls == "TMemo"   ? "Lines"
                          : cls == "TListBox" ? "Items"
                                              : "SQL";
-  return block + "  " + property + " = " + QuotedList(lines) + "\n";
+  return w.Strings(property, lines);
+}
+
+inline std::string Block(const std::string& cls, const std::string& name,
+                         const std::vector<std::string>& lines = {}) {
+  TDesignWriter w;
+  return AddBlock(w, cls, name, lines).Text();
 }
 
 // A whole design: the fixture form's own block, then the given components.
 inline std::string Design(const std::string& components) {
-  return "Fixture: TFixtureForm\n  Caption = \"Fixture\"\n  OnCreate = FormCreate\n" + components;
+  TDesignWriter w;
+  w.Component("Fixture", "TFixtureForm").String("Caption", "Fixture").Name("OnCreate", "FormCreate");
+  return w.Text() + components;
 }
 
 // Replace(text, from, to): the first `from` (which must be there) replaced.
@@ -142,27 +132,31 @@ struct SampleOptions {
 // AddUpdate, the display list box, the list query (never opened), the
 // statement query and the database.
 inline std::string SampleComponents(const SampleOptions& options = {}) {
+  TDesignWriter w;
   auto data = [&](const std::string& cls, const std::string& name, std::vector<std::string> lines) {
-    return Block(cls, name, options.texts ? std::move(lines) : std::vector<std::string>{});
+    AddBlock(w, cls, name, options.texts ? std::move(lines) : std::vector<std::string>{});
   };
   const SampleColumn& key = kSampleColumns[0];
   const SampleColumn& code = kSampleColumns[1];
   const SampleColumn& description = kSampleColumns[2];
-  return "Label1: TLabel\n  Caption = \"Primary Key:\"\n"
-         "Label2: TLabel\n  Caption = \"Code:\"\n"
-         "Label3: TLabel\n  Caption = \"Description:\"\n" +
-         data("TEdit", key.control, {SampleText(key)}) +
-         "Delete: TButton\n  Caption = \"&Delete\"\n" +
-         data("TEdit", code.control, {SampleText(code)}) +
-         data(options.descriptionClass, description.control, {SampleText(description)}) +
-         "NewCancel: TButton\n  Caption = \"&New\"\n"
-         "AddUpdate: TButton\n  Caption = \"&Update\"\n" +
-         data("TListBox", "ListBox1", {"Display TABLE1.DESCRIPTION", "DataGroup 1"}) +
-         Block("TQuery", "FillListBox", {"select * from Table1 order by Description"}) +
-         data("TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"}) +
-         "Database1: TDatabase\n  AliasName = \"TEST_DB\"\n  DatabaseName = \"TEST2\"\n"
-         "  LoginPrompt = false\n  Connected = " +
-         (options.connected ? "true" : "false") + "\n";
+  w.Component("Label1", "TLabel").String("Caption", "Primary Key:");
+  w.Component("Label2", "TLabel").String("Caption", "Code:");
+  w.Component("Label3", "TLabel").String("Caption", "Description:");
+  data("TEdit", key.control, {SampleText(key)});
+  w.Component("Delete", "TButton").String("Caption", "&Delete");
+  data("TEdit", code.control, {SampleText(code)});
+  data(options.descriptionClass, description.control, {SampleText(description)});
+  w.Component("NewCancel", "TButton").String("Caption", "&New");
+  w.Component("AddUpdate", "TButton").String("Caption", "&Update");
+  data("TListBox", "ListBox1", {"Display TABLE1.DESCRIPTION", "DataGroup 1"});
+  AddBlock(w, "TQuery", "FillListBox", {"select * from Table1 order by Description"});
+  data("TQuery", "Query1", {"INSERT", "UPDATE", "DELETE"});
+  w.Component("Database1", "TDatabase")
+      .String("AliasName", "TEST_DB")
+      .String("DatabaseName", "TEST2")
+      .Boolean("LoginPrompt", false)
+      .Boolean("Connected", options.connected);
+  return w.Text();
 }
 
 inline std::string SampleDesign(const SampleOptions& options = {}) {

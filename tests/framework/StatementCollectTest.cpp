@@ -208,8 +208,8 @@ TEST(StatementMend, NoQueryForTheKindRunsNothingAndKeepsTheValues) {
     SCOPED_TRACE(c.mode + " " + c.message);
     std::unique_ptr<TFixtureForm> form;
     if (c.mode == "ParmBuild") {
-      form = MakeFixtureForm(Replace(SampleDesign(), QuotedList({"INSERT", "UPDATE", "DELETE"}),
-                                     QuotedList(c.kinds)),
+      form = MakeFixtureForm(Replace(SampleDesign(), DesignQuotedList({"INSERT", "UPDATE", "DELETE"}),
+                                     DesignQuotedList(c.kinds)),
                              c.mode);
     } else {
       std::vector<Callback> callbacks = SampleColumnCallbacks();
