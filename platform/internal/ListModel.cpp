@@ -51,10 +51,10 @@ int ListModel::Append(const std::string& s, TObject* object) {
 }
 
 int ListModel::AppendCell(const RowCell& cell) {
-  Segment* last = segments_.empty() ? nullptr : &segments_.back();
+  const Segment* last = segments_.empty() ? nullptr : &segments_.back();
   if (!last || last->rows.get() != cell.rows->get() || last->column != cell.column ||
       last->row + static_cast<std::size_t>(last->count) != cell.row)
-    last = &segments_.emplace_back(Segment{count_, 0, *cell.rows, cell.column, cell.row});
+    segments_.emplace_back(Segment{count_, 0, *cell.rows, cell.column, cell.row});
   return Appended(nullptr);
 }
 
