@@ -39,6 +39,14 @@ const char* LetterOf(TColumnKind kind) {
   }
 }
 
+// A box's column text: "1 TABLE.COLUMN S", with the key flag and the
+// generated key's option when they apply.
+std::string ColumnText(const std::string& table, const std::string& column, TColumnKind kind, bool key,
+                       bool generatedKey) {
+  return "1 " + table + "." + column + " " + LetterOf(kind) + (key ? " P" : "") +
+         (generatedKey ? " MaxPlusOne" : "");
+}
+
 int BoxWidth(const TColumnSchema& c) {
   switch (c.Kind) {
     case TColumnKind::Integer:
@@ -167,8 +175,7 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
                       " can take a NULL (it is not declared NOT NULL): a new row's key made as its maximum "
                       "plus one would be stored empty on an empty table, so the editor leaves the key to "
                       "the user, who types it for each new row.");
-    column.text = "1 " + plan.tableText + "." + sqlName + " " + LetterOf(c.Kind) + (c.Key ? " P" : "") +
-                  (column.generatedKey ? " MaxPlusOne" : "");
+    column.text = ColumnText(plan.tableText, sqlName, c.Kind, c.Key, column.generatedKey);
     if (c.Kind == TColumnKind::Text && c.Width > kBoxChars)
       notes.push_back("The column " + c.Name + " holds up to " + std::to_string(c.Width) +
                       " characters; its box carries " + std::to_string(kBoxChars) + ".");
@@ -180,8 +187,7 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
     // The key flags of the columns that are left stay off: they are not
     // the whole key, so a WHERE on them could reach other rows.
     for (TEditorColumn& c : plan.columns) {
-      const std::size_t p = c.text.find(" P");
-      if (p != std::string::npos) c.text = c.text.substr(0, p);
+      c.text = ColumnText(plan.tableText, c.sqlName, c.schema.Kind, false, false);
       c.generatedKey = false;
     }
     notes.push_back(schema.PrimaryKey.empty()

@@ -117,6 +117,15 @@ TEST(EditorPlan, KeyFlagsFollowTheWholeKey) {
   EXPECT_FALSE(none.keyed);
   EXPECT_EQ(none.notes, (std::vector<std::string>{"The table log has no primary key: the editor adds rows, but "
                                                   "offers no Update and no Delete."}));
+
+  // A table name that begins with P, written bare as SQLite takes it,
+  // keeps its column texts whole.
+  const TEditorPlan named = PlanEditorColumns(
+      Table("PartKey", {Key(Col("Id", TColumnKind::Integer)), Key(Col("part no", TColumnKind::Integer)),
+                        Col("Price", TColumnKind::Decimal)}),
+      [](const std::string& name) { return name; });
+  EXPECT_FALSE(named.keyed);
+  EXPECT_EQ(TextsOf(named), (std::vector<std::string>{"1 PartKey.Id I", "1 PartKey.Price N"}));
 }
 
 TEST(EditorPlan, ATableThatCannotBeCarriedIsRefused) {
