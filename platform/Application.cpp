@@ -28,12 +28,14 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterPlatformClasses();
   Application = this;
+  SetFormHost(this);
 }
 
 TApplication::~TApplication() {
   // The forms go while the toolkit still runs.
   DestroyComponents();
   mainForm_ = nullptr;
+  SetFormHost(nullptr);
   Application = nullptr;
   qtApplication.reset();
 }
@@ -44,6 +46,10 @@ void TApplication::Adopt(TForm* form) {
 
 void TApplication::FormDestroyed(TForm* form) {
   if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+void TApplication::FormClosed(TForm* form) {
+  if (form == mainForm_) Terminate();
 }
 
 int TApplication::Run() {

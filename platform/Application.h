@@ -11,7 +11,7 @@
 #include "Component.h"
 #include "Form.h"
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private TFormHost {
  public:
   // Starts the platform: the widget toolkit, and the design registry with
   // the library's classes (RegisterPlatformClasses). One per process.
@@ -46,10 +46,11 @@ class TApplication : public TComponent {
   void ShowException(const std::exception& e);
 
  private:
-  friend class TForm;
   void Adopt(TForm* form);
   // A destroyed form is no main form any more.
-  void FormDestroyed(TForm* form);
+  void FormDestroyed(TForm* form) override;
+  // Closing the main form ends the application.
+  void FormClosed(TForm* form) override;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   int exitCode_ = 0;

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Application.h"
 #include "DesignRegistry.h"
 #include "Exceptions.h"
 #include "FormDesign.h"
@@ -104,7 +103,11 @@ struct FormImpl : platform_internal::ControlImpl {
 
 FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); }
 
+TFormHost* formHost = nullptr;
+
 }  // namespace
+
+void SetFormHost(TFormHost* host) { formHost = host; }
 
 // ---- TForm ----
 
@@ -115,7 +118,7 @@ TForm::TForm(TComponent* owner, std::string designResource)
 
 TForm::~TForm() {
   DestroyComponents();
-  if (Application) Application->FormDestroyed(this);
+  if (formHost) formHost->FormDestroyed(this);
 }
 
 void TForm::InitializeForm() {
@@ -209,7 +212,7 @@ void TForm::Hide() {
 
 void TForm::Close() {
   Hide();
-  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (formHost) formHost->FormClosed(this);
 }
 
 void TForm::SetStatusText(const std::string& text) {

@@ -29,6 +29,21 @@ namespace platform_internal {
 void NoteDesignLine(TForm& form, const TComponent& component, int line);
 }  // namespace platform_internal
 
+// What a form tells the object that owns the windows (the application
+// object): that a form is gone, and that its user closed it. Forms know
+// only this interface, so that the application may know forms and not the
+// other way round.
+class TFormHost {
+ public:
+  virtual ~TFormHost() = default;
+  virtual void FormDestroyed(TForm* form) = 0;
+  virtual void FormClosed(TForm* form) = 0;
+};
+
+// The host that every form tells; nullptr for none. The application object
+// sets itself while it lives.
+void SetFormHost(TFormHost* host);
+
 // A window whose components come from a design resource.
 //
 // Creating a form takes two steps, because a base class's constructor
