@@ -6,7 +6,8 @@
 //
 // Output, one line per figure ("name: value unit") and one per goal
 // ("goal name: measured, target, met|missed"). "--count N" loads N labels
-// and N memo lines instead of 100,000 (to compare with a slower build).
+// and N memo lines instead of 100,000 (to compare with a slower build);
+// "--only labels|memo|caption" loads that design alone (for a profiler).
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -68,15 +69,28 @@ std::string CaptionDesign(const std::string& caption) {
   return "Bench: TForm\nLabel1: TLabel\n  Bounds = 10, 10, 400, 20\n  Caption = \"" + caption + "\"\n";
 }
 
-// Loads the design into a fresh form; returns the milliseconds it took.
-double Load(const std::string& design) {
-  TForm form(nullptr, "");
-  const auto start = Clock::now();
-  form.InitializeFormFromText(design, "bench.form");
-  return MsSince(start);
+struct Timing {
+  double loadMs = 0;
+  double destroyMs = 0;
+};
+
+// Loads the design into a fresh form, then destroys the form.
+Timing Load(const std::string& design) {
+  Timing t;
+  auto* form = new TForm(nullptr, "");
+  auto start = Clock::now();
+  form->InitializeFormFromText(design, "bench.form");
+  t.loadMs = MsSince(start);
+  QApplication::processEvents();
+  start = Clock::now();
+  delete form;
+  t.destroyMs = MsSince(start);
+  return t;
 }
 
-double FloorLabels(int count) {
+// With `fit`, each label is also sized to its text, as a TLabel is (the
+// size Qt's QLabel gives its text).
+double FloorLabels(int count, bool fit) {
   const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 120.0;
   const auto px = [scale](int design) { return static_cast<int>(design * scale + 0.5); };
   QWidget window;
@@ -86,6 +100,7 @@ double FloorLabels(int count) {
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromStdString("Label " + std::to_string(i)));
     label->setGeometry(px(LabelLeft(i)), px(LabelTop(i)), px(60), px(20));
+    if (fit) label->resize(label->size().expandedTo(label->sizeHint()));
   }
   return MsSince(start);
 }
@@ -102,12 +117,13 @@ double FloorMemo(int lines) {
   return MsSince(start);
 }
 
-double FloorCaption(const std::string& caption) {
+// With `fit`, the label is also sized to the whole text by Qt.
+double FloorCaption(const std::string& caption, bool fit) {
   QLabel label;
   label.setTextFormat(Qt::PlainText);
   const auto start = Clock::now();
   label.setText(QString::fromStdString(caption));
-  label.resize(label.sizeHint());
+  if (fit) label.resize(label.sizeHint());
   return MsSince(start);
 }
 
@@ -116,8 +132,11 @@ double FloorCaption(const std::string& caption) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int count = 100000;
-  for (int i = 1; i + 1 < argc; ++i)
+  std::string only;  // "--only labels|memo|caption": that case alone (for a profiler)
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+  }
   if (count <= 0) bench::Die("--count takes a positive number");
   const std::string home = bench::TemporaryHome("vornik-design-bench");
   unsetenv("VORNIK_ALIASES");
@@ -129,20 +148,31 @@ int main(int argc, char** argv) {
     const std::string caption = Caption();
     const std::string captionDesign = CaptionDesign(caption);
 
-    const double labelsMs = Load(labels);
-    const double labelsFloor = FloorLabels(count);
-    const double memoMs = Load(memo);
+    if (!only.empty()) {
+      const Timing t = Load(only == "labels" ? labels : only == "memo" ? memo : captionDesign);
+      std::printf("design %s: %.1f ms\n", only.c_str(), t.loadMs);
+      return 0;
+    }
+    const Timing labelsT = Load(labels);
+    const double labelsFloor = FloorLabels(count, false);
+    const double labelsFitFloor = FloorLabels(count, true);
+    const Timing memoT = Load(memo);
     const double memoFloor = FloorMemo(count);
-    const double captionMs = Load(captionDesign);
-    const double captionFloor = FloorCaption(caption);
+    const Timing captionT = Load(captionDesign);
+    const double captionFloor = FloorCaption(caption, false);
+    const double captionFitFloor = FloorCaption(caption, true);
+    const double labelsMs = labelsT.loadMs, memoMs = memoT.loadMs;
 
     std::printf("design %d labels: %.1f ms\n", count, labelsMs);
-    std::printf("floor %d QLabels made and placed: %.1f ms\n", count, labelsFloor);
+    std::printf("floor %d QLabels made, placed and captioned: %.1f ms\n", count, labelsFloor);
+    std::printf("floor %d QLabels made, placed, captioned and sized to the text: %.1f ms\n", count,
+                labelsFitFloor);
+    std::printf("destroy the form of %d labels: %.1f ms\n", count, labelsT.destroyMs);
     std::printf("design memo of %d lines: %.1f ms\n", count, memoMs);
     std::printf("floor QPlainTextEdit setPlainText of %d lines: %.1f ms\n", count, memoFloor);
-    std::printf("design label with a 10 MB caption: %.1f ms\n", captionMs);
-    std::printf("floor QLabel setText of 10 MB and its size: %.1f ms\n", captionFloor);
-    std::printf("design size of the labels design: %.1f MB\n", labels.size() / 1048576.0);
+    std::printf("design label with a 10 MB caption: %.1f ms\n", captionT.loadMs);
+    std::printf("floor QLabel setText of 10 MB: %.1f ms\n", captionFloor);
+    std::printf("floor QLabel setText of 10 MB, sized to the whole text: %.1f ms\n", captionFitFloor);
     if (count == 100000) {
       Goal("labels_100k", labelsMs, " ms", 1000.0, labelsMs <= 1000.0);
       Goal("memo_lines_100k", memoMs, " ms", 1000.0, memoMs <= 1000.0);

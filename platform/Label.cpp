@@ -20,10 +20,30 @@ namespace {
 class Label : public QLabel {
  public:
   void Fit() {
-    const QSize hint = sizeHint();
+    const QSize hint = text().size() > kMeasured ? LongHint() : sizeHint();
     resize(std::max(designSize.width(), hint.width()), std::max(designSize.height(), hint.height()));
   }
   QSize designSize;
+
+ private:
+  // Qt lays a label's whole text out three times to find its size; a
+  // caption longer than kMeasured UTF-16 units is measured by its first
+  // kMeasured, which are wider or taller than a screen already (at one
+  // pixel or more a character, or a line each).
+  static constexpr qsizetype kMeasured = 65536;
+  QSize LongHint() const {
+    qsizetype n = kMeasured;
+    if (text()[n - 1].isHighSurrogate()) --n;
+    QLabel probe;
+    probe.setTextFormat(textFormat());
+    probe.setFont(font());
+    probe.setWordWrap(wordWrap());
+    probe.setMargin(margin());
+    probe.setIndent(indent());
+    probe.setAlignment(alignment());
+    probe.setText(text().left(n));
+    return probe.sizeHint();
+  }
 
  protected:
   void changeEvent(QEvent* e) override {
