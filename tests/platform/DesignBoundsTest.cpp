@@ -187,6 +187,27 @@ TEST(DesignLoading, ManyComponentsKeepTheirOrderAndAreFoundByName) {
   }
 }
 
+TEST(DesignLoading, AMemoTakesItsDesignLinesAsAddingThemOneByOneWould) {
+  std::string design = "F: TForm\nBig: TMemo\n  Lines = ";
+  constexpr int kLines = 3000;
+  for (int i = 0; i < kLines; ++i) design += (i ? ",\n    \"line " : "\"line ") + std::to_string(i) + "\"";
+  design += "\nEmpty: TMemo\n  Lines = \"\"\nTwo: TMemo\n  Lines = \"\", \"\"\nBreak: TMemo\n  Lines = \"a\\nb\", \"c\"\n";
+  TForm form(nullptr);
+  form.InitializeFormFromText(design, "Memo.form");
+  auto memo = [&](const char* name) -> TMemo& { return *dynamic_cast<TMemo*>(form.FindComponent(name)); };
+  ASSERT_EQ(memo("Big").Lines().Count(), kLines);
+  EXPECT_EQ(memo("Big").Lines().Strings(0), "line 0");
+  EXPECT_EQ(memo("Big").Lines().Strings(kLines - 1), "line " + std::to_string(kLines - 1));
+  EXPECT_FALSE(memo("Big").Modified());
+  // One empty line is kept apart from no text: the next line comes after it.
+  memo("Empty").Lines().Add("x");
+  EXPECT_EQ(memo("Empty").Text(), "\nx");
+  EXPECT_EQ(memo("Two").Text(), "\n");
+  EXPECT_EQ(memo("Two").Lines().Count(), 2);
+  EXPECT_EQ(memo("Break").Lines().Count(), 3) << "a line break inside a line starts another";
+  EXPECT_EQ(memo("Break").Text(), "a\nb\nc");
+}
+
 TEST(ComponentNames, FindComponentFollowsRenamesAndRemovalsInComponentOrder) {
   TComponent owner(nullptr);
   auto* a = new TComponent(&owner);
