@@ -26,7 +26,26 @@ void TComponent::DestroyComponents() {
   }
 }
 
-void TComponent::SetName(const std::string& name) { name_ = CutToChars(name, 63); }
+namespace {
+
+// The key of a name in the owner's index: equal for names that CompareText
+// finds equal (ASCII case ignored).
+std::string NameKey(const std::string& name) {
+  std::string key = name;
+  for (char& ch : key)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return key;
+}
+
+}  // namespace
+
+void TComponent::SetName(const std::string& name) {
+  std::string cut = CutToChars(name, 63);
+  if (cut == name_) return;
+  if (owner_) owner_->UnindexName(this);
+  name_ = std::move(cut);
+  if (owner_) owner_->IndexName(this);
+}
 
 TComponent* TComponent::Components(int index) const {
   if (index < 0 || index >= ComponentCount()) throw EListError();
@@ -42,14 +61,36 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
   if (name.empty()) return nullptr;
-  for (TComponent* c : components_)
-    if (CompareText(c->name_, name) == 0) return c;
-  return nullptr;
+  auto it = names_.find(NameKey(name));
+  return it == names_.end() ? nullptr : it->second.front();
 }
 
-void TComponent::InsertComponent(TComponent* c) { components_.push_back(c); }
+void TComponent::InsertComponent(TComponent* c) {
+  c->place_ = nextPlace_++;
+  components_.push_back(c);
+  IndexName(c);
+}
 
 void TComponent::RemoveComponent(TComponent* c) {
   auto it = std::find(components_.rbegin(), components_.rend(), c);
-  if (it != components_.rend()) components_.erase(std::next(it).base());
+  if (it == components_.rend()) return;
+  components_.erase(std::next(it).base());
+  UnindexName(c);
+}
+
+void TComponent::IndexName(TComponent* c) {
+  if (c->name_.empty()) return;
+  std::vector<TComponent*>& same = names_[NameKey(c->name_)];
+  auto at = std::upper_bound(same.begin(), same.end(), c->place_,
+                             [](std::uint64_t place, const TComponent* other) { return place < other->place_; });
+  same.insert(at, c);
+}
+
+void TComponent::UnindexName(TComponent* c) {
+  if (c->name_.empty()) return;
+  auto it = names_.find(NameKey(c->name_));
+  if (it == names_.end()) return;
+  std::vector<TComponent*>& same = it->second;
+  same.erase(std::remove(same.begin(), same.end(), c), same.end());
+  if (same.empty()) names_.erase(it);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TObject and TComponent: ownership, names and the owner's component list.
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TObject {
@@ -48,10 +50,20 @@ class TComponent : public TObject {
  private:
   void InsertComponent(TComponent* c);
   void RemoveComponent(TComponent* c);
+  // The owned components by name with ASCII letters in lower case, each
+  // name's components in component order (by their place numbers); empty
+  // names are not listed.
+  void IndexName(TComponent* c);
+  void UnindexName(TComponent* c);
 
   TComponent* owner_ = nullptr;
   std::string name_;
   std::vector<TComponent*> components_;
+  // Place in the owner's list as a number that only grows: the list only
+  // appends and takes out, so these numbers are in component order.
+  std::uint64_t place_ = 0;
+  std::uint64_t nextPlace_ = 0;
+  std::unordered_map<std::string, std::vector<TComponent*>> names_;
 };
 
 // Class test, true for the class and every class derived from it.

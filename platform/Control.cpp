@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "DesignRegistry.h"
@@ -24,7 +25,12 @@ double DesignScale() {
 }
 
 int ToScreen(int designPixels) {
-  return static_cast<int>(std::lround(designPixels * DesignScale()));
+  // Designs keep to a screen's range; what code asks beyond an int's range
+  // stops at its ends.
+  const double screen = std::round(designPixels * DesignScale());
+  if (screen >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (screen <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(screen);
 }
 
 ControlImpl::~ControlImpl() {
@@ -55,6 +61,7 @@ TControl* ControlOf(QWidget* w) {
 }
 
 void ApplyTabOrder(TControl& container) {
+  if (container.Impl().tabOrderDeferred) return;
   std::vector<TControl*> stops;
   for (int i = 0; i < container.ComponentCount(); ++i) {
     auto* c = dynamic_cast<TControl*>(container.Components(i));
@@ -99,23 +106,37 @@ TControl::TControl(TComponent* owner, std::unique_ptr<ControlImpl> impl)
 TControl::~TControl() {
   // The components go first: a form's controls live inside its window.
   DestroyComponents();
+  // An owner outlives what it owns, so its list is still there.
+  if (parent_ && Owner() == parent_) {
+    auto& orders = parent_->impl_->childTabOrders;
+    auto it = orders.find(impl_->tabOrder);
+    if (it != orders.end()) orders.erase(it);
+  }
 }
 
 void TControl::SetParent(TControl* parent) {
   if (parent == parent_) return;
+  // The siblings whose tab orders count are the controls that the parent
+  // owns and contains.
+  if (parent_ && Owner() == parent_) {
+    auto& orders = parent_->impl_->childTabOrders;
+    auto it = orders.find(impl_->tabOrder);
+    if (it != orders.end()) orders.erase(it);
+  }
   parent_ = parent;
   QWidget* w = impl_->widget;
-  if (!w) return;
-  w->setParent(parent && parent->impl_->widget ? parent->impl_->widget.data() : nullptr);
-  if (parent && impl_->tabOrder < 0) {
-    // A new control goes to the end of its parent's tab order.
-    int order = 0;
-    for (int i = 0; i < parent->ComponentCount(); ++i) {
-      auto* c = dynamic_cast<TControl*>(parent->Components(i));
-      if (c && c != this && c->parent_ == parent) order = std::max(order, c->impl_->tabOrder + 1);
+  if (w) {
+    w->setParent(parent && parent->impl_->widget ? parent->impl_->widget.data() : nullptr);
+    if (parent && impl_->tabOrder < 0) {
+      // A new control goes to the end of its parent's tab order, after
+      // the highest order of its siblings (the highest int stays itself).
+      const auto& orders = parent->impl_->childTabOrders;
+      const int highest = orders.empty() ? -1 : *orders.rbegin();
+      impl_->tabOrder = highest == std::numeric_limits<int>::max() ? highest : std::max(0, highest + 1);
     }
-    impl_->tabOrder = order;
   }
+  if (parent && Owner() == parent) parent->impl_->childTabOrders.insert(impl_->tabOrder);
+  if (!w) return;
   impl_->ApplyGeometry();
   // Without a parent the widget would be a window of its own: keep it hidden.
   w->setVisible(parent && impl_->visible);
@@ -165,6 +186,12 @@ void TControl::SetTabStop(bool tabStop) {
 int TControl::TabOrder() const { return impl_->tabOrder; }
 
 void TControl::SetTabOrder(int order) {
+  if (parent_ && Owner() == parent_) {
+    auto& orders = parent_->impl_->childTabOrders;
+    auto it = orders.find(impl_->tabOrder);
+    if (it != orders.end()) orders.erase(it);
+    orders.insert(order);
+  }
   impl_->tabOrder = order;
   if (parent_) platform_internal::ApplyTabOrder(*parent_);
 }
@@ -202,13 +229,19 @@ TControl* FocusedControl() {
 
 namespace {
 
+using platform_internal::DesignRange;
+
+// The ranges of left, top, width and height.
+constexpr DesignRange kBoundRanges[4] = {platform_internal::kDesignPosition, platform_internal::kDesignPosition,
+                                         platform_internal::kDesignSize, platform_internal::kDesignSize};
+
 // Sets one of the four bounds (left, top, width, height) and keeps the
 // others.
 TPropertySetter BoundSetter(int which) {
   return [which](TComponent& c, const TDesignValue& v, TDesignContext&) {
     TControl& t = platform_internal::As<TControl>(c);
     int bounds[4] = {t.Left(), t.Top(), t.Width(), t.Height()};
-    bounds[which] = DesignInteger(v);
+    bounds[which] = platform_internal::DesignInteger(v, kBoundRanges[which]);
     t.SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
   };
 }
@@ -218,12 +251,13 @@ TPropertySetter BoundSetter(int which) {
 void RegisterControlClass() {
   using platform_internal::As;
   using platform_internal::BooleanSetter;
-  using platform_internal::IntegerSetter;
+  using platform_internal::BoundedIntegerSetter;
   TDesignClass control;
   control.properties["Bounds"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     if (v.kind != TDesignValue::List || v.items.size() != 4) RaiseDesignKindError("left, top, width, height", v);
-    As<TControl>(c).SetBounds(DesignInteger(v.items[0]), DesignInteger(v.items[1]),
-                              DesignInteger(v.items[2]), DesignInteger(v.items[3]));
+    int bounds[4];
+    for (int i = 0; i < 4; ++i) bounds[i] = platform_internal::DesignInteger(v.items[i], kBoundRanges[i]);
+    As<TControl>(c).SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
   };
   control.properties["Left"] = BoundSetter(0);
   control.properties["Top"] = BoundSetter(1);
@@ -232,7 +266,7 @@ void RegisterControlClass() {
   control.properties["Enabled"] = BooleanSetter(&TControl::SetEnabled);
   control.properties["Visible"] = BooleanSetter(&TControl::SetVisible);
   control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);
-  control.properties["TabOrder"] = IntegerSetter(&TControl::SetTabOrder);
+  control.properties["TabOrder"] = BoundedIntegerSetter(&TControl::SetTabOrder, platform_internal::kDesignTabOrder);
   control.properties["Ctl3D"] = BooleanSetter(&TControl::SetCtl3D);
   RegisterDesignClass("TControl", control);
 }

@@ -101,6 +101,6 @@ void RegisterEditClass() {
   TDesignClass edit;
   edit.create = platform_internal::Factory<TEdit>();
   edit.properties["Text"] = platform_internal::StringSetter(&TEdit::SetText);
-  edit.properties["MaxLength"] = platform_internal::IntegerSetter(&TEdit::SetMaxLength);
+  edit.properties["MaxLength"] = platform_internal::BoundedIntegerSetter(&TEdit::SetMaxLength, platform_internal::kDesignLength);
   RegisterDesignClass("TEdit", edit, "TControl");
 }

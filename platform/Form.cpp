@@ -180,7 +180,11 @@ void TForm::SetFont(const std::string& name, int height) {
   (void)substituted;
   QFont font(QString::fromStdString(name));
   if (height != 0) {
-    const int target = std::max(1, platform_internal::ToScreen(std::abs(height)));
+    // Designs keep to kDesignFontHeight; a larger height from code makes
+    // the largest font the designs can.
+    const int magnitude = static_cast<int>(std::min<long long>(std::llabs(static_cast<long long>(height)),
+                                                               platform_internal::kDesignFontHeight.high));
+    const int target = std::max(1, platform_internal::ToScreen(magnitude));
     font.setPixelSize(target);
     if (height > 0) {
       for (int i = 0; i < 3; ++i) {
@@ -298,7 +302,7 @@ void RegisterFormClass() {
   };
   form.properties["Font.Height"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
     TForm& f = As<TForm>(c);
-    f.SetFont(f.FontName(), DesignInteger(v));
+    f.SetFont(f.FontName(), platform_internal::DesignInteger(v, platform_internal::kDesignFontHeight));
   };
   form.properties["OnCreate"] = platform_internal::HandlerSetter(&TForm::OnCreate);
   RegisterDesignClass("TForm", form, "TControl");

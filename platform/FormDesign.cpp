@@ -12,6 +12,7 @@
 #include "Form.h"
 #include "ShortString.h"
 #include "SysUtils.h"
+#include "internal/ControlImpl.h"
 #include "internal/FormLoader.h"
 
 namespace {
@@ -153,7 +154,7 @@ class Parser {
       }
     }
     if (!list) {
-      p.value = items.front();
+      p.value = std::move(items.front());
     } else {
       p.value.kind = TDesignValue::List;
       p.value.items = std::move(items);
@@ -170,21 +171,25 @@ class Parser {
       ++col_;
       v.kind = TDesignValue::String;
       for (;;) {
-        if (AtEnd()) Fail("a string without its closing quote");
+        // The plain run up to the next quote or escape goes in at once.
+        const std::size_t stop = Line().find_first_of("\"\\", col_);
+        if (stop == std::string::npos) {
+          col_ = Line().size();
+          Fail("a string without its closing quote");
+        }
+        v.text.append(Line(), col_, stop - col_);
+        col_ = stop;
         char ch = Line()[col_++];
         if (ch == '"') break;
-        if (ch == '\\') {
-          if (AtEnd()) Fail("a string without its closing quote");
-          char e = Line()[col_++];
-          switch (e) {
-            case '"': v.text += '"'; break;
-            case '\\': v.text += '\\'; break;
-            case 'n': v.text += '\n'; break;
-            case 't': v.text += '\t'; break;
-            default: Fail(std::string("unknown escape '\\") + e + "' in a string");
-          }
-        } else {
-          v.text += ch;
+        // An escape.
+        if (AtEnd()) Fail("a string without its closing quote");
+        char e = Line()[col_++];
+        switch (e) {
+          case '"': v.text += '"'; break;
+          case '\\': v.text += '\\'; break;
+          case 'n': v.text += '\n'; break;
+          case 't': v.text += '\t'; break;
+          default: Fail(std::string("unknown escape '\\") + e + "' in a string");
         }
       }
       return v;
@@ -254,6 +259,9 @@ class Loader : public TDesignContext {
       Fail(first.line, "the first block must be the form, of class " + form_.ClassName() +
                            ", not '" + first.className + "'");
     CheckName(first);
+    // The form chains its tab order once, when the design is in
+    // (TForm::FinishLoading), not after each control.
+    platform_internal::DeferTabOrder deferred(form_);
     form_.SetName(first.name);
     platform_internal::NoteDesignLine(form_, form_, first.line);
     const TDesignClass* formClass = FindDesignClass("TForm");

@@ -30,7 +30,11 @@
 // whole lines); a list whose line ends with a comma goes on on the next
 // line, which is indented; class, property, handler and component names
 // ignore ASCII case; a component name has at most 63 characters. Bounds is
-// "left, top, width, height" in design pixels (120 per inch).
+// "left, top, width, height" in design pixels (120 per inch). Every integer
+// property has a range, named where its setter is registered
+// (internal/DesignSetters.h): places -32768 to 32767, sizes, tab orders and
+// lengths 0 to 32767, font heights -1000 to 1000; a number outside it is
+// refused like any other fault.
 //
 // TDesignWriter (DesignWriter.h) writes designs in this format.
 

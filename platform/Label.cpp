@@ -1,7 +1,9 @@
 #include "Label.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <algorithm>
 
 #include "DesignRegistry.h"
@@ -20,16 +22,80 @@ namespace {
 class Label : public QLabel {
  public:
   void Fit() {
-    const QSize hint = sizeHint();
+    const QSize hint = Hint();
     resize(std::max(designSize.width(), hint.width()), std::max(designSize.height(), hint.height()));
+  }
+  // After the text has changed.
+  void SetCaption(const QString& caption) {
+    setText(caption);
+    hintValid_ = false;
+    Fit();
   }
   QSize designSize;
 
  protected:
   void changeEvent(QEvent* e) override {
     QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+        e->type() == QEvent::LayoutDirectionChange)
+      hintValid_ = false;
     if (e->type() == QEvent::FontChange) Fit();
   }
+
+ private:
+  // The size Qt's label gives its text (QLabel::sizeHint), kept until the
+  // text, font or style changes.
+  QSize Hint() {
+    if (hintValid_) return hint_;
+    ensurePolished();
+    const QString& caption = text();
+    if (caption.size() > kMeasured) {
+      // Measured by its first kMeasured units, which are wider or taller
+      // than a screen already (at one pixel or more a character, or a line
+      // each).
+      qsizetype n = kMeasured;
+      if (caption[n - 1].isHighSurrogate()) --n;
+      hint_ = TextHint(caption.left(n));
+    } else if (Plain(caption)) {
+      hint_ = TextHint(caption);
+    } else {
+      hint_ = sizeHint();
+    }
+    hintValid_ = true;
+    return hint_;
+  }
+
+  // A text that QLabel::sizeHint measures as TextHint does: QLabel lays it
+  // out three times (for its minimum size too); TextHint once.
+  bool Plain(const QString& caption) const {
+    return !caption.isEmpty() && !caption.contains(QLatin1Char('\t')) && !caption.isRightToLeft() &&
+           textFormat() == Qt::PlainText && !wordWrap();
+  }
+
+  // What QLabel::sizeHint gives a plain text without word wrap: its
+  // bounding box in the label's font within 2000 pixels' width, with the
+  // margin, indent and frame.
+  QSize TextHint(const QString& caption) const {
+    const QFontMetrics fm = fontMetrics();
+    int hextra = 2 * margin(), vextra = hextra;
+    int m = indent();
+    if (m < 0 && frameWidth()) m = fm.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+    const int align = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (m > 0) {
+      if ((align & Qt::AlignLeft) || (align & Qt::AlignRight)) hextra += m;
+      if ((align & Qt::AlignTop) || (align & Qt::AlignBottom)) vextra += m;
+    }
+    const QMargins cm = contentsMargins();
+    const int flags = align & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const int width = 2000 - (hextra + cm.left() + cm.right());
+    const QRect box = fm.boundingRect(0, 0, width, 2000, flags, caption);
+    const QSize size(box.width() + hextra + cm.left() + cm.right(), box.height() + vextra + cm.top() + cm.bottom());
+    return size.expandedTo(minimumSize());
+  }
+
+  static constexpr qsizetype kMeasured = 65536;
+  QSize hint_;
+  bool hintValid_ = false;
 };
 
 struct LabelImpl : platform_internal::ControlImpl {
@@ -57,9 +123,7 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, std::make_unique<LabelImpl>(
 std::string TLabel::Caption() const { return S(WidgetOf<QLabel>(*this)->text()); }
 
 void TLabel::SetCaption(const std::string& caption) {
-  auto* label = static_cast<Label*>(Impl().widget.data());
-  label->setText(Q(caption));
-  label->Fit();
+  static_cast<Label*>(Impl().widget.data())->SetCaption(Q(caption));
 }
 
 void RegisterLabelClass() {

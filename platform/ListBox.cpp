@@ -233,7 +233,7 @@ void RegisterListBoxClass() {
   TDesignClass list;
   list.create = platform_internal::Factory<TListBox>();
   list.properties["Items"] = platform_internal::StringsSetter(&TListBox::Items);
-  list.properties["ItemHeight"] = platform_internal::IntegerSetter(&TListBox::SetItemHeight);
+  list.properties["ItemHeight"] = platform_internal::BoundedIntegerSetter(&TListBox::SetItemHeight, platform_internal::kDesignSize);
   list.properties["Sorted"] = [](TComponent&, const TDesignValue& v, TDesignContext&) {
     if (DesignBoolean(v)) throw EDesignError("sorted list boxes are not supported");
   };

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <vector>
 
 #include "DesignRegistry.h"
 #include "Exceptions.h"
@@ -147,6 +148,24 @@ class MemoLines : public TStrings {
     memo_->setPlainText(q);
     impl_->ProgramSet();
   }
+  // A design's lines: what Clear and then Add of each line make, set in
+  // one step (not a copy of the whole text after each line).
+  void SetLines(const std::vector<std::string>& lines) {
+    emptyLineAdded_ = false;
+    if (lines.size() == 1 && lines.front().empty()) {
+      // One empty line: the document cannot hold it apart from no text.
+      memo_->clear();
+      emptyLineAdded_ = true;
+    } else {
+      QString text;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += QLatin1Char('\n');
+        text += Q(lines[i]);
+      }
+      memo_->setPlainText(text);
+    }
+    impl_->ProgramSet();
+  }
 
  private:
   int Append(const std::string& s, TObject*) {
@@ -210,7 +229,9 @@ void TMemo::SetMaxLength(int length) {
 void RegisterMemoClass() {
   TDesignClass memo;
   memo.create = platform_internal::Factory<TMemo>();
-  memo.properties["Lines"] = platform_internal::StringsSetter(&TMemo::Lines);
-  memo.properties["MaxLength"] = platform_internal::IntegerSetter(&TMemo::SetMaxLength);
+  memo.properties["Lines"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    static_cast<MemoLines&>(platform_internal::As<TMemo>(c).Lines()).SetLines(DesignStrings(v));
+  };
+  memo.properties["MaxLength"] = platform_internal::BoundedIntegerSetter(&TMemo::SetMaxLength, platform_internal::kDesignLength);
   RegisterDesignClass("TMemo", memo, "TControl");
 }

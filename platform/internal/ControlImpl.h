@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <set>
 #include <string>
 
 #include "../Control.h"
@@ -43,6 +44,12 @@ struct ControlImpl {
   bool ctl3D = true;
   // A form's own window; any other control shows only inside a parent.
   bool topLevel = false;
+  // The tab orders of the controls that this one owns and contains, so
+  // that a new one finds the highest without a walk of its siblings.
+  std::multiset<int> childTabOrders;
+  // While a design loads, the tab order is chained once at the end, not
+  // after every control (see ApplyTabOrder).
+  bool tabOrderDeferred = false;
 };
 
 // Marks w as the widget of control c.
@@ -65,7 +72,24 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 void ApplyFrame(QFrame* frame, bool ctl3D);
 
 // Chains the tab order of the controls whose parent is `container`:
-// ascending TabOrder, component order among equals.
+// ascending TabOrder, component order among equals. Does nothing while
+// the container's tab order is deferred.
 void ApplyTabOrder(TControl& container);
+
+// Defers the chaining of the container's tab order for its lifetime; the
+// one who made it chains it once at the end (a form, after its design).
+class DeferTabOrder {
+ public:
+  explicit DeferTabOrder(TControl& container) : impl_(container.Impl()), was_(impl_.tabOrderDeferred) {
+    impl_.tabOrderDeferred = true;
+  }
+  ~DeferTabOrder() { impl_.tabOrderDeferred = was_; }
+  DeferTabOrder(const DeferTabOrder&) = delete;
+  DeferTabOrder& operator=(const DeferTabOrder&) = delete;
+
+ private:
+  ControlImpl& impl_;
+  bool was_;
+};
 
 }  // namespace platform_internal

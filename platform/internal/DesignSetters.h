@@ -21,9 +21,37 @@ inline T& As(TComponent& c) {
   return *t;
 }
 
+// The numbers that a design may give a property. Designs are user input:
+// no number may make the library allocate more than a screen shows or
+// overflow what it computes, so every integer property names its range.
+struct DesignRange {
+  int low;
+  int high;
+};
+// Places and sizes in design pixels: what a screen's coordinates hold.
+inline constexpr DesignRange kDesignPosition{-32768, 32767};
+inline constexpr DesignRange kDesignSize{0, 32767};
+inline constexpr DesignRange kDesignTabOrder{0, 32767};
+// Font heights in design pixels, characters (negative) or line cells.
+inline constexpr DesignRange kDesignFontHeight{-1000, 1000};
+// Lengths of text a control takes (those outside 1 to 255 mean 255).
+inline constexpr DesignRange kDesignLength{0, 32767};
+
+// The integer v within range; else EDesignError "the number N is out of
+// range (low to high)".
+inline int DesignInteger(const TDesignValue& v, DesignRange range) {
+  const int n = DesignInteger(v);
+  if (n < range.low || n > range.high)
+    throw EDesignError("the number " + std::to_string(n) + " is out of range (" + std::to_string(range.low) +
+                       " to " + std::to_string(range.high) + ")");
+  return n;
+}
+
 template <class T>
-inline TPropertySetter IntegerSetter(void (T::*set)(int)) {
-  return [set](TComponent& c, const TDesignValue& v, TDesignContext&) { (As<T>(c).*set)(DesignInteger(v)); };
+inline TPropertySetter BoundedIntegerSetter(void (T::*set)(int), DesignRange range) {
+  return [set, range](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    (As<T>(c).*set)(DesignInteger(v, range));
+  };
 }
 
 template <class T>
