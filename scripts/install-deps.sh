@@ -15,9 +15,11 @@ case "$mode" in
   test)
     # GoogleTest; PostgreSQL for the database tests;
     # a virtual X server and its tools for the screen test; the validator,
-    # man and dpkg-shlibdeps (with file) for the install and package checks.
+    # man and dpkg-shlibdeps (with file) for the install and package checks;
+    # clang and libFuzzer for the fuzz targets (scripts/fuzz.sh).
     packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
                desktop-file-utils libxml2-utils man-db dpkg-dev file)
+    packages+=(clang-14 libfuzzer-14-dev)
     ;;
   *)
     echo "usage: scripts/install-deps.sh [run|test]" >&2
