@@ -138,6 +138,10 @@ Result Make(T*& ref, Args&&... args) {
   Result result;
   try {
     Application->CreateForm(ref, std::forward<Args>(args)...);
+    // As Application->Run shows the main form: its window made and painted.
+    ref->Show();
+    QCoreApplication::processEvents();
+    ref->Hide();
   } catch (const Exception& e) {
     result.outcome = Outcome::Refused;
     result.message = e.Message();

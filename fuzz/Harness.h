@@ -10,7 +10,7 @@
 namespace FuzzHarness {
 
 enum class Outcome {
-  Loaded,   // the form was made and its creation handler ran
+  Loaded,   // the form was made, its creation handler ran and it was shown
   Refused,  // the library refused the input with one of its own exceptions
 };
 
