@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   if (count <= 0) bench::Die("--count takes a positive number");
-  const std::string home = bench::TemporaryHome("vornik-design-bench");
+  // Removed with all it holds when main returns.
+  const vornik_test::TempFolder home = bench::TemporaryHome("vornik-design-bench");
   unsetenv("VORNIK_ALIASES");
   int status = 0;
   {
@@ -178,7 +179,5 @@ int main(int argc, char** argv) {
       Goal("memo_lines_100k", memoMs, " ms", 1000.0, memoMs <= 1000.0);
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
   return status;
 }
