@@ -14,9 +14,12 @@ case "$mode" in
   run) ;;
   test)
     # GoogleTest; PostgreSQL for the database tests;
-    # a virtual X server and its tools for the screen test; the validator,
-    # man and dpkg-shlibdeps (with file) for the install and package checks.
+    # a virtual X server and its tools for the screen test; a session bus,
+    # the AT-SPI bus and Debian's pyatspi for the accessibility test; the
+    # validator, man and dpkg-shlibdeps (with file) for the install and
+    # package checks.
     packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
+               dbus at-spi2-core python3-pyatspi
                desktop-file-utils libxml2-utils man-db dpkg-dev file)
     ;;
   *)
