@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -54,6 +55,7 @@ struct LabelImpl : platform_internal::ControlImpl {
   // which tells assistive technology both the name and the label relation;
   // but a buddy turns an "&" of the caption into an underlined accelerator,
   // so a caption with one names the box directly instead and keeps its look.
+  // A list is named directly too: Qt names item views by their own name only.
   void ApplyFocusControl() {
     Label* l = label();
     if (!l) return;
@@ -63,7 +65,8 @@ struct LabelImpl : platform_internal::ControlImpl {
     namedText.clear();
     const bool ampersand = box && l->text().contains(QLatin1Char('&'));
     l->setBuddy(ampersand ? nullptr : box.data());
-    if (ampersand && box->accessibleName().isEmpty()) {
+    const bool direct = ampersand || qobject_cast<QAbstractItemView*>(box.data());
+    if (direct && box->accessibleName().isEmpty()) {
       box->setAccessibleName(l->text());
       named = box;
       namedText = l->text();
