@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "Application.h"
+#include "DesignRegistry.h"
 #include "Edit.h"
+#include "Exceptions.h"
+#include "FormDesign.h"
 #include "Label.h"
 #include "ListBox.h"
 #include "Memo.h"
-#include "DesignRegistry.h"
-#include "Exceptions.h"
-#include "FormDesign.h"
 #include "SysUtils.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
