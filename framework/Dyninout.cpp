@@ -48,6 +48,46 @@ std::size_t FindSeparator(const std::string& s, const std::string& sep) {
   return s.find(sep);
 }
 
+// A column's name as a person would read it: the part after the table, its
+// double quotes taken off ("TABLE1.CODE" is CODE, "T"."order" is order).
+std::string ReadableColumnName(const std::string& written) {
+  std::string name;
+  bool quoted = false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    if (c == '"') {
+      // A doubled quote inside a quoted name is one quote character.
+      if (quoted && i + 1 < written.size() && written[i + 1] == '"') {
+        name += c;
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == '.' && !quoted) {
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+// Assistive technology names each described box by its label; a box
+// without one (and a list box) is named after the column it holds or lists.
+void NameUnnamedBoxes(TDynSQLClass& form) {
+  auto name = [&form](std::int16_t index, const std::string& written) {
+    if (index < 0 || index >= form.ComponentCount()) return;
+    auto* box = dynamic_cast<TControl*>(form.Components(index));
+    if (!box || !(Is<TEdit>(box) || Is<TMemo>(box) || Is<TListBox>(box))) return;
+    const std::string readable = ReadableColumnName(written);
+    if (box->AccessibleName().empty() && !readable.empty()) box->SetAccessibleName(readable);
+  };
+  for (const TDescriptorEntry& e : form.DescriptorEntries())
+    if (!e.IsQuery) name(e.Column.ComponentIndex, e.Written);
+  for (const TDisplayDescriptor* d = form.DisplayFirst; d; d = d->Next)
+    name(d->ComponentIndex, d->DisplayColumn.str());
+}
+
 }  // namespace
 
 // ---- construction and destruction ----
@@ -162,6 +202,7 @@ void TDynSQLClass::InitDynSQL(TObject* /*Sender*/) {
   } else if (BuildMode == "DynBuild") {
     ScanRegistry();
   }
+  NameUnnamedBoxes(*this);
 }
 
 void TDynSQLClass::ScanControlTexts() {
@@ -368,6 +409,8 @@ void TDynSQLClass::FetchDynDescriptors(const String255& Command) {
   if (!descriptorsChecked_) {
     descriptorsChecked_ = true;
     CheckDescriptors();
+    // The callbacks have told the columns for the first time.
+    NameUnnamedBoxes(*this);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "Control.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScreen>
 #include <algorithm>
@@ -218,6 +219,19 @@ bool TControl::Focused() const {
   return w->window()->focusWidget() == w;
 }
 
+std::string TControl::AccessibleName() const {
+  QWidget* w = impl_->widget;
+  if (!w) return "";
+  // What the toolkit hands to assistive technology, label and caption
+  // included.
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a ? a->text(QAccessible::Name).toStdString() : w->accessibleName().toStdString();
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+  if (impl_->widget) impl_->widget->setAccessibleName(QString::fromStdString(name));
+}
+
 TControl* FocusedControl() {
   QWidget* w = QApplication::focusWidget();
   if (!w) {
@@ -268,5 +282,6 @@ void RegisterControlClass() {
   control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);
   control.properties["TabOrder"] = BoundedIntegerSetter(&TControl::SetTabOrder, platform_internal::kDesignTabOrder);
   control.properties["Ctl3D"] = BooleanSetter(&TControl::SetCtl3D);
+  control.properties["AccessibleName"] = platform_internal::StringSetter(&TControl::SetAccessibleName);
   RegisterDesignClass("TControl", control);
 }

@@ -49,6 +49,14 @@ class TControl : public TComponent {
   void SetFocus();
   bool Focused() const;
 
+  // The name that assistive technology (a screen reader) gives the
+  // control: the one set here, else the caption of the label that names
+  // it (TLabel::FocusControl), else a button's caption; "" when none.
+  std::string AccessibleName() const;
+  // Names the control for assistive technology; "" takes the name back,
+  // so that the label or the caption names it again.
+  void SetAccessibleName(const std::string& name);
+
   platform_internal::ControlImpl& Impl() const { return *impl_; }
 
  protected:

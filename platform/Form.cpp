@@ -16,8 +16,12 @@
 #include <memory>
 
 #include "DesignRegistry.h"
+#include "Edit.h"
 #include "Exceptions.h"
 #include "FormDesign.h"
+#include "Label.h"
+#include "ListBox.h"
+#include "Memo.h"
 #include "SysUtils.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
@@ -105,6 +109,52 @@ FormImpl& FormImplOf(const TForm& f) { return static_cast<FormImpl&>(f.Impl()); 
 
 TFormHost* formHost = nullptr;
 
+bool IsBox(const TControl& c) {
+  return dynamic_cast<const TEdit*>(&c) || dynamic_cast<const TMemo*>(&c) || dynamic_cast<const TListBox*>(&c);
+}
+
+// Gives each label that its design leaves without a focus control the box
+// that it captions: on the same row (the label's middle within the box's
+// height) and just right of it (from a few design pixels of overlap to a
+// quarter inch of space between the label's right edge and the box's left
+// edge), the nearest such box, one label to a box. A box that a design
+// label names already, or that has a name of its own, is not taken.
+void PairLabelsWithBoxes(TForm& form) {
+  constexpr int kMostOverlap = 4;
+  constexpr int kMostGap = 30;
+  std::vector<TLabel*> labels;
+  std::vector<TControl*> boxes;
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(form.Components(i));
+    if (!c || c->Parent() != &form) continue;
+    if (auto* label = dynamic_cast<TLabel*>(c)) labels.push_back(label);
+    else if (IsBox(*c)) boxes.push_back(c);
+  }
+  auto taken = [&](const TControl* box) {
+    if (!box->Impl().widget->accessibleName().isEmpty()) return true;
+    for (const TLabel* l : labels)
+      if (l->FocusControl() == box) return true;
+    return false;
+  };
+  for (TLabel* label : labels) {
+    if (label->FocusControl()) continue;
+    const int right = label->Left() + label->Width();
+    const int middle2 = 2 * label->Top() + label->Height();  // twice the middle
+    TControl* best = nullptr;
+    int bestGap = 0;
+    for (TControl* box : boxes) {
+      const int gap = box->Left() - right;
+      if (gap < -kMostOverlap || gap > kMostGap) continue;
+      if (middle2 < 2 * box->Top() || middle2 > 2 * (box->Top() + box->Height())) continue;
+      if (best && std::abs(gap) >= std::abs(bestGap)) continue;
+      if (taken(box)) continue;
+      best = box;
+      bestGap = gap;
+    }
+    if (best) label->SetFocusControl(best);
+  }
+}
+
 }  // namespace
 
 void SetFormHost(TFormHost* host) { formHost = host; }
@@ -143,6 +193,7 @@ void TForm::FinishLoading(const std::string& resourceName) {
                          ", not of the class the form expects");
   }
   platform_internal::ApplyTabOrder(*this);
+  PairLabelsWithBoxes(*this);
   // Loaded may add components (it should not), so count afresh each turn.
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
   // The form's own loaded step, once its components are ready.

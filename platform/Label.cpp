@@ -1,9 +1,11 @@
 #include "Label.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStyle>
+#include <QPointer>
 #include <algorithm>
 
 #include "DesignRegistry.h"
@@ -114,6 +116,31 @@ struct LabelImpl : platform_internal::ControlImpl {
   }
   Qt::FocusPolicy TabStopPolicy() const override { return Qt::NoFocus; }
   Qt::FocusPolicy NonTabStopPolicy() const override { return Qt::NoFocus; }
+
+  // Names the focus control by the caption. The label is the box's buddy,
+  // which tells assistive technology both the name and the label relation;
+  // but a buddy turns an "&" of the caption into an underlined accelerator,
+  // so a caption with one names the box directly instead and keeps its look.
+  // A list is named directly too: Qt names item views by their own name only.
+  void ApplyFocusControl() {
+    Label* l = label();
+    if (!l) return;
+    // A name that the label set earlier goes, unless someone renamed the box.
+    if (named && named->accessibleName() == namedText) named->setAccessibleName(QString());
+    named = nullptr;
+    namedText.clear();
+    const bool ampersand = box && l->text().contains(QLatin1Char('&'));
+    l->setBuddy(ampersand ? nullptr : box.data());
+    const bool direct = ampersand || qobject_cast<QAbstractItemView*>(box.data());
+    if (direct && box->accessibleName().isEmpty()) {
+      box->setAccessibleName(l->text());
+      named = box;
+      namedText = l->text();
+    }
+  }
+  QPointer<QWidget> box;    // the focus control's widget
+  QPointer<QWidget> named;  // the box whose name the label set itself
+  QString namedText;        // the name it set
 };
 
 }  // namespace
@@ -124,11 +151,24 @@ std::string TLabel::Caption() const { return S(WidgetOf<QLabel>(*this)->text());
 
 void TLabel::SetCaption(const std::string& caption) {
   static_cast<Label*>(Impl().widget.data())->SetCaption(Q(caption));
+  static_cast<LabelImpl&>(Impl()).ApplyFocusControl();
+}
+
+TControl* TLabel::FocusControl() const {
+  const auto& impl = static_cast<const LabelImpl&>(Impl());
+  return impl.box ? platform_internal::ControlOf(impl.box) : nullptr;
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+  auto& impl = static_cast<LabelImpl&>(Impl());
+  impl.box = control && control != this ? control->Impl().widget.data() : nullptr;
+  impl.ApplyFocusControl();
 }
 
 void RegisterLabelClass() {
   TDesignClass label;
   label.create = platform_internal::Factory<TLabel>();
   label.properties["Caption"] = platform_internal::StringSetter(&TLabel::SetCaption);
+  label.properties["FocusControl"] = platform_internal::ReferenceSetter(&TLabel::SetFocusControl, "a control");
   RegisterDesignClass("TLabel", label, "TControl");
 }

@@ -91,10 +91,10 @@ class ScreenTest : public ::testing::Test {
   }
 
   // Starts Xvfb on a free display; returns ":N".
-  std::string StartServer() {
+  std::string StartServer(const std::string& screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return "";
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                      "-nolisten", "tcp"},
                     {}, {}, fds[1]);
     close(fds[1]);
@@ -162,6 +162,61 @@ TEST_F(ScreenTest, BothWindowsComeUpOnARealDisplay) {
   EXPECT_TRUE(Running(program_)) << "the program ended by itself";
   Stop(program_);
   program_ = -1;
+}
+
+// The main window at Qt's scale factor 2 against the same window at 1:
+// twice the size, and once shrunk back it is the same picture, but for the
+// finer type (a control out of place, or a font that did not grow, is
+// not). VORNIK_HIDPI_SCREENSHOT names a file to keep the larger one in.
+TEST_F(ScreenTest, TheMainWindowKeepsItsLayoutAtScaleFactorTwo) {
+  const std::string display = StartServer("2600x1800x24");
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const std::string caption = "Vesk's SQL Demo 1";
+  auto shoot = [&](const std::string& scale, const fs::path& shot) {
+    std::vector<std::string> env = {"DISPLAY=" + display, "QT_SCALE_FACTOR=" + scale,
+                                    "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+                                    "XDG_DATA_HOME=" + (folder_ / "data").string(),
+                                    "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string()};
+    program_ = Spawn({ProgramPath().string()}, env,
+                     {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "VORNIK_ALIASES", "QT_FONT_DPI"});
+    bool up = false;
+    for (int i = 0; i < 200 && !up && Running(program_); ++i) {
+      up = X(display, "xwininfo -name \"" + caption + "\"").find("IsViewable") != std::string::npos;
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The main window opens last, so it is the one in front.
+    int status = -1;
+    X(display, "xwd -silent -name \"" + caption + "\" | convert xwd:- png:'" + shot.string() + "'", &status);
+    Stop(program_);
+    program_ = -1;
+    return status == 0 && fs::exists(shot);
+  };
+  const fs::path one = folder_ / "scale1.png";
+  const char* keep = std::getenv("VORNIK_HIDPI_SCREENSHOT");
+  const fs::path two = keep && *keep ? fs::path(keep) : folder_ / "scale2.png";
+  ASSERT_TRUE(shoot("1", one)) << "no window at scale factor 1";
+  ASSERT_TRUE(shoot("2", two)) << "no window at scale factor 2";
+
+  auto size = [](const fs::path& png) { return Output("identify -format %wx%h '" + png.string() + "'"); };
+  const std::string small = size(one);
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(small.c_str(), "%dx%d", &w, &h), 2) << small;
+  EXPECT_EQ(size(two), std::to_string(2 * w) + "x" + std::to_string(2 * h));
+
+  const fs::path shrunk = folder_ / "shrunk.png";
+  int status = -1;
+  Output("convert '" + two.string() + "' -resize " + small + "! '" + shrunk.string() + "'", &status);
+  ASSERT_EQ(status, 0);
+  // compare writes the error to standard error: "absolute (normalized)".
+  const std::string rmse =
+      Output("compare -metric RMSE '" + one.string() + "' '" + shrunk.string() + "' null: 2>&1");
+  const std::size_t open = rmse.find('(');
+  ASSERT_NE(open, std::string::npos) << rmse;
+  // Finer type alone differs by about 0.04; the window shifted by one pixel
+  // differs by 0.11.
+  EXPECT_LT(std::atof(rmse.c_str() + open + 1), 0.07) << rmse;
 }
 
 }  // namespace
