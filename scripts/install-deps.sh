@@ -18,6 +18,9 @@ case "$mode" in
     # man and dpkg-shlibdeps (with file) for the install and package checks.
     packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
                desktop-file-utils libxml2-utils man-db dpkg-dev file)
+    # The sqlite3 shell for the sample script's test; the AppStream validator
+    # and pkg-config for the install and package checks.
+    packages+=(sqlite3 appstream pkgconf)
     ;;
   *)
     echo "usage: scripts/install-deps.sh [run|test]" >&2
