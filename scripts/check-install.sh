@@ -49,17 +49,19 @@ share/vornik/sample_db.sql"
 
 # The dev component: the headers of platform/ and framework/ outside the
 # internal/ folders (the test support aside) under include/vornik, the two
-# libraries, the CMake package with the targets of the build's type, and
-# the pkg-config file.
+# libraries, the CMake package and the pkg-config file.
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 libdir=$(cache CMAKE_INSTALL_LIBDIR)
-build_type=$(cache CMAKE_BUILD_TYPE | tr '[:upper:]' '[:lower:]')
+# The targets of the build's configuration, as CMake exported them there.
+config_targets=$(find "$build" -path '*/CMakeFiles/Export/*' -name 'VornikTargets-*.cmake' -printf '%f\n')
+[ "$(wc -w <<<"$config_targets")" -eq 1 ] ||
+  { echo "check-install: not one VornikTargets-<configuration>.cmake in $build: $config_targets" >&2; exit 1; }
 headers=$(find platform framework -name '*.h' ! -path '*/internal/*' ! -name Testing.h | LC_ALL=C sort)
 [ -n "$headers" ] || { echo "check-install: no public headers in platform/ and framework/" >&2; exit 1; }
 expected_dev_files=$( {
   sed 's|^|include/vornik/|' <<<"$headers"
   printf '%s\n' "$libdir/cmake/Vornik/VornikConfig.cmake" "$libdir/cmake/Vornik/VornikConfigVersion.cmake" \
-    "$libdir/cmake/Vornik/VornikTargets-$build_type.cmake" "$libdir/cmake/Vornik/VornikTargets.cmake" \
+    "$libdir/cmake/Vornik/$config_targets" "$libdir/cmake/Vornik/VornikTargets.cmake" \
     "$libdir/libvornik-framework.a" "$libdir/libvornik-platform.a" "$libdir/pkgconfig/vornik.pc"
 } | LC_ALL=C sort)
 
