@@ -1,7 +1,9 @@
 -- The sample database: Table1 and a few rows. One script for SQLite and
--- PostgreSQL. Statements end with ";" at the end of a line; one after a
--- line "--@postgresql" is for PostgreSQL only (psql reads that line as a
--- comment and runs the statement; the program leaves it out on SQLite).
+-- PostgreSQL, read by the program, by psql and by the sqlite3 shell.
+-- Statements end with ";" at the end of a line; one after a line
+-- "--@postgresql" is for PostgreSQL only (psql reads that line as a
+-- comment and runs the statement; the program leaves it out on SQLite,
+-- and the sqlite3 shell passes over the block that holds it, see below).
 --
 -- SEQNUM is declared INT, not INTEGER: on SQLite "INTEGER PRIMARY KEY"
 -- would make it the row id, which turns an inserted NULL into a fresh key.
@@ -23,12 +25,24 @@ CREATE INDEX Table1ByDescription ON Table1 (DESCRIPTION, SEQNUM, CODE);
 -- <session pid>"), so that their windows show the change at once. The
 -- function serves any table; the body stays on one line, so that no line
 -- inside it ends the statement.
+--
+-- The sqlite3 shell must not see these two statements: it would take the
+-- CREATE TRIGGER, which has no END, for the start of a trigger body and
+-- swallow every statement after it. Their block begins with a line that
+-- PostgreSQL and psql read as one (nested) comment, while SQLite ends its
+-- comment at the first "*/" and then reads a PRAGMA whose name, in
+-- brackets, runs to the "]" in the block's last line, a comment to
+-- PostgreSQL. SQLite ignores a pragma that it does not know, so the shell
+-- runs nothing; the program, PostgreSQL and psql run the two statements as
+-- they stand. Keep "]" out of the block.
 --@postgresql
+/* /* */ PRAGMA [ */
 CREATE OR REPLACE FUNCTION vornik_notify_change() RETURNS trigger LANGUAGE plpgsql AS
   $$BEGIN PERFORM pg_notify('vornik_changes', TG_RELID::text || ' ' || pg_backend_pid()); RETURN NULL; END$$;
 --@postgresql
 CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Table1
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
+-- ];
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');

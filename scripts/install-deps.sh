@@ -23,6 +23,9 @@ case "$mode" in
                dbus at-spi2-core python3-pyatspi
                desktop-file-utils libxml2-utils man-db dpkg-dev file clang-tidy)
     packages+=(clang-14 libfuzzer-14-dev)
+    # The sqlite3 shell for the sample script's test; the AppStream validator
+    # and pkg-config for the install and package checks.
+    packages+=(sqlite3 appstream pkgconf)
     ;;
   *)
     echo "usage: scripts/install-deps.sh [run|test]" >&2
