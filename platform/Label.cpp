@@ -82,13 +82,13 @@ class Label : public QLabel {
     int hextra = 2 * margin(), vextra = hextra;
     int m = indent();
     if (m < 0 && frameWidth()) m = fm.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
-    const int align = QStyle::visualAlignment(layoutDirection(), alignment());
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     if (m > 0) {
       if ((align & Qt::AlignLeft) || (align & Qt::AlignRight)) hextra += m;
       if ((align & Qt::AlignTop) || (align & Qt::AlignBottom)) vextra += m;
     }
     const QMargins cm = contentsMargins();
-    const int flags = align & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const int flags = static_cast<int>((align & ~(Qt::AlignVCenter | Qt::AlignHCenter)).toInt());
     const int width = 2000 - (hextra + cm.left() + cm.right());
     const QRect box = fm.boundingRect(0, 0, width, 2000, flags, caption);
     const QSize size(box.width() + hextra + cm.left() + cm.right(), box.height() + vextra + cm.top() + cm.bottom());

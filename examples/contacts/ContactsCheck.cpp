@@ -35,7 +35,9 @@ void Expect(bool ok, const std::string& what) {
 
 std::vector<std::string> Listed(TContactsForm& form) {
   std::vector<std::string> out;
-  for (int i = 0; i < form.NameList->Items().Count(); ++i) out.push_back(form.NameList->Items().Strings(i));
+  const int count = form.NameList->Items().Count();
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(form.NameList->Items().Strings(i));
   return out;
 }
 

@@ -45,6 +45,27 @@ def wait_for(what, probe, timeout=WAIT):
 
 
 def start_xvfb():
+    """Xvfb on a free display that answers. A server that lost the race for
+    its display to another one starting at the same time (tests run in
+    parallel) has ended by then, and another is started, a few at most."""
+    for _ in range(5):
+        server, display = spawn_xvfb()
+        if display and wait_for("Xvfb on " + display, lambda: server_answers(server, display), 5):
+            return server, display
+        server.kill()
+        server.wait()
+    return server, None
+
+
+def server_answers(server, display):
+    if server.poll() is not None:
+        return False
+    probe = subprocess.run(["xwininfo", "-root", "-display", display],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0 and server.poll() is None
+
+
+def spawn_xvfb():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],

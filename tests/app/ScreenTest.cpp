@@ -90,8 +90,30 @@ class ScreenTest : public ::testing::Test {
     Stop(server_);
   }
 
-  // Starts Xvfb on a free display; returns ":N".
+  // Starts Xvfb on a free display and waits until it answers; returns ":N".
+  // A server that lost the race for its display to another one starting at
+  // the same time (tests run in parallel) has ended by then: it is started
+  // again, a few times at most.
   std::string StartServer(const std::string& screen = "1280x1024x24") {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::string display = SpawnServer(screen);
+      bool answers = false;
+      for (int i = 0; i < 50 && !display.empty() && Running(server_) && !answers; ++i) {
+        int status = -1;
+        X(display, "xwininfo -root", &status);
+        answers = status == 0 && Running(server_);
+        if (!answers) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (answers) return display;
+      Stop(server_);
+      server_ = -1;
+    }
+    return "";
+  }
+
+  // Starts Xvfb, which picks a free display; returns ":N", or "" when it
+  // named none.
+  std::string SpawnServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return "";
     server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
