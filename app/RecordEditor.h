@@ -218,11 +218,14 @@ void TablesChanged(Form& form) {
 }
 
 // Called in the creation handler before the list query opens. Once the
-// list has been read again, its status line no longer says it changed.
+// list has been read again, its status line no longer says it changed; it
+// says how changes are looked for while that is not as usual (the server
+// passes no notices on), else nothing. A read that failed is tried again
+// by the list query's watch, which calls TablesChanged again.
 template <class Form>
 void KeepListCurrent(Form& form) {
   form.FillListBox->OnTablesChanged = [&form](TObject*) { TablesChanged(form); };
-  form.FillListBox->OnTablesCurrent = [&form](TObject*) { form.SetStatusText(""); };
+  form.FillListBox->OnTablesCurrent = [&form](TObject*) { form.SetStatusText(form.FillListBox->WatchNote()); };
 }
 
 }  // namespace RecordEditor

@@ -2,10 +2,12 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <vector>
 
 #include "../DesignRegistry.h"
@@ -27,17 +29,71 @@ std::vector<TDatabase*>& AllDatabases() {
   return all;
 }
 
-// Closes the connection and forgets it. It raises no error of its own, so
-// the destructor may call it.
+// The shared connections that a form's database component joins, by the
+// engine's driver and the alias's settings. A connection that a component
+// moved to, away from another's transaction, is its own and not listed.
+std::map<std::string, platform_internal::SharedLink*>& Links() {
+  static std::map<std::string, platform_internal::SharedLink*> links;
+  return links;
+}
+
+QString NewConnectionName() {
+  static std::atomic<unsigned> counter{0};
+  return QStringLiteral("vornik-db-%1").arg(++counter);
+}
+
+// Opens a new Qt SQL connection under `name` with the alias's settings.
+// Returns why it could not, or "" (and the connection in `out`).
+std::string OpenNew(const Engine& engine, const TAliasParams& params, const QString& name, QSqlDatabase& out) {
+  std::string error;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(engine.QtDriver()), name);
+    error = engine.Connect(db, params);
+    if (error.empty()) out = db;
+    else db.close();
+  }
+  if (!error.empty()) QSqlDatabase::removeDatabase(name);
+  return error;
+}
+
+// Leaves a shared connection: a transaction that this component left open
+// ends with it, as it would with a connection of its own. True when
+// others still use it.
+bool LeaveLink(DatabaseImpl& connection) {
+  const std::shared_ptr<platform_internal::SharedLink> link = std::move(connection.link);
+  connection.link.reset();
+  if (!link) return false;
+  auto& users = link->users;
+  users.erase(std::remove(users.begin(), users.end(), &connection), users.end());
+  link->writesBy.erase(&connection);
+  if (link->holder == &connection) {
+    link->holder = nullptr;
+    if (!users.empty() && connection.engine && connection.engine->InTransaction(connection.db)) {
+      QSqlQuery rollback(connection.db);
+      (void)rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+  }
+  if (!users.empty()) return true;
+  auto listed = Links().find(link->key);
+  if (listed != Links().end() && listed->second == link.get()) Links().erase(listed);
+  return false;
+}
+
+// Closes the connection (or leaves it to the others that share it) and
+// forgets it. It raises no error of its own, so the destructor may call
+// it.
 void Disconnect(DatabaseImpl& connection) {
   const QString name = connection.connectionName;
-  connection.db.close();
+  const bool shared = LeaveLink(connection);
+  if (!shared) connection.db.close();
   connection.db = QSqlDatabase();
   connection.connectionName.clear();
   connection.engine = nullptr;
   connection.schemas.clear();
+  connection.keywords.clear();
+  connection.keywordsRead = false;
   connection.params = TAliasParams();
-  QSqlDatabase::removeDatabase(name);
+  if (!shared) QSqlDatabase::removeDatabase(name);
 }
 
 }  // namespace
@@ -65,6 +121,44 @@ bool platform_internal::ConnectionAlive(const DatabaseImpl& connection) {
 std::string platform_internal::Reconnect(DatabaseImpl& connection) {
   connection.db.close();
   return connection.engine->Connect(connection.db, connection.params);
+}
+
+void platform_internal::BeforeStatement(DatabaseImpl& connection) {
+  SharedLink* link = connection.link.get();
+  if (!link || !link->holder || link->holder == &connection) return;
+  if (!connection.engine->InTransaction(connection.db)) {
+    link->holder = nullptr;
+    return;
+  }
+  // Inside another component's transaction: a connection of its own.
+  const QString name = NewConnectionName();
+  QSqlDatabase db;
+  const std::string error = OpenNew(*connection.engine, connection.params, name, db);
+  if (!error.empty()) throw EDatabaseError("Database alias '" + connection.params.name + "': " + error);
+  LeaveLink(connection);
+  connection.db = db;
+  connection.connectionName = name;
+}
+
+void platform_internal::AfterStatement(DatabaseImpl& connection) {
+  SharedLink* link = connection.link.get();
+  if (!link) return;
+  if (connection.engine->InTransaction(connection.db)) link->holder = &connection;
+  else if (link->holder == &connection) link->holder = nullptr;
+}
+
+void platform_internal::NoteWrite(DatabaseImpl& connection) {
+  if (SharedLink* link = connection.link.get()) {
+    ++link->writes;
+    ++link->writesBy[&connection];
+  }
+}
+
+std::uint64_t platform_internal::WritesByOthers(const DatabaseImpl& connection) {
+  const SharedLink* link = connection.link.get();
+  if (!link) return 0;
+  const auto own = link->writesBy.find(&connection);
+  return link->writes - (own == link->writesBy.end() ? 0 : own->second);
 }
 
 TDatabase::TDatabase(TComponent* owner) : TComponent(owner), impl_(std::make_unique<DatabaseImpl>()) {
@@ -124,22 +218,36 @@ void TDatabase::SetConnected(bool connected) {
     throw EDatabaseError("Database alias '" + aliasName_ + "': the Qt SQL driver " +
                          qtDriver.toStdString() + " is not installed");
 
-  static std::atomic<unsigned> counter{0};
-  const QString name = QStringLiteral("vornik-db-%1").arg(++counter);
-  std::string error;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
-    error = engine->Connect(db, params);
-    if (error.empty()) impl_->db = db;
-    else db.close();
+  // A form's components of an engine that shares take the connection
+  // that another of them opened with the same settings.
+  const bool shares = Owner() != nullptr && engine->SharesConnections();
+  const std::string key = params.driver + '\n' + platform_internal::SettingsKey(params);
+  if (shares) {
+    if (auto listed = Links().find(key); listed != Links().end()) {
+      platform_internal::SharedLink* link = listed->second;
+      impl_->db = QSqlDatabase::database(link->name, false);
+      impl_->connectionName = link->name;
+      impl_->engine = engine;
+      impl_->params = params;
+      impl_->link = listed->second->users.front()->link;
+      link->users.push_back(impl_.get());
+      return;
+    }
   }
-  if (!error.empty()) {
-    QSqlDatabase::removeDatabase(name);
-    throw EDatabaseError("Database alias '" + aliasName_ + "': " + error);
-  }
+  const QString name = NewConnectionName();
+  const std::string error = OpenNew(*engine, params, name, impl_->db);
+  if (!error.empty()) throw EDatabaseError("Database alias '" + aliasName_ + "': " + error);
   impl_->connectionName = name;
   impl_->engine = engine;
   impl_->params = params;
+  if (shares) {
+    auto link = std::make_shared<platform_internal::SharedLink>();
+    link->name = name;
+    link->key = key;
+    link->users.push_back(impl_.get());
+    impl_->link = link;
+    Links()[key] = link.get();
+  }
 }
 
 TDatabase* TDatabase::Find(const std::string& databaseName) {

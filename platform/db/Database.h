@@ -1,7 +1,11 @@
 #pragma once
-// TDatabase: one connection to the database that an alias names. Every
-// TDatabase opens its own connection, in autocommit mode. Queries reach it
-// through its DatabaseName.
+// TDatabase: one connection to the database that an alias names, in
+// autocommit mode. Queries reach it through its DatabaseName. The
+// components that forms own and whose aliases resolve to the same server
+// settings use one server connection between them (PostgreSQL; SQLite
+// keeps one per component); a component whose statement would run inside
+// a transaction that another one left open there takes a connection of its
+// own first. A TDatabase without an owner always has its own.
 
 #include <memory>
 #include <string>

@@ -57,6 +57,8 @@ TQuery::~TQuery() { Close(); }
 
 bool TQuery::TablesChanged() const { return watch_ && watch_->Changed(); }
 
+std::string TQuery::WatchNote() const { return watch_ ? watch_->Note() : std::string(); }
+
 // The watch reaches the query's connection through its database component
 // (which may be gone or closed meanwhile), and tells the query's handlers.
 std::unique_ptr<platform_internal::ChangeWatch> TQuery::MakeWatch() {
@@ -235,16 +237,42 @@ struct TQuery::Statement {
   }
 };
 
+namespace {
+
+// Notes, however the statement ends, whether it left a transaction open.
+struct StatementScope {
+  explicit StatementScope(platform_internal::DatabaseImpl& c) : connection(c) {
+    platform_internal::BeforeStatement(connection);
+  }
+  ~StatementScope() { platform_internal::AfterStatement(connection); }
+  StatementScope(const StatementScope&) = delete;
+  StatementScope& operator=(const StatementScope&) = delete;
+  platform_internal::DatabaseImpl& connection;
+};
+
+}  // namespace
+
 void TQuery::OpenCursor() {
+  if (!OnTablesChanged) watch_.reset();
+  else if (!watch_) watch_ = MakeWatch();
+  try {
+    OpenWatched();
+  } catch (...) {
+    // The rows are not current: the watch has the read tried again.
+    if (watch_) watch_->ReadFailed();
+    throw;
+  }
+}
+
+void TQuery::OpenWatched() {
   platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  const StatementScope scope(connection);
   // A read runs again once on a connection opened again after it was lost.
   bool restored = false;
   if (!platform_internal::ConnectionAlive(connection)) {
     Restore(connection, Lost::ByARead);
     restored = true;
   }
-  if (!OnTablesChanged) watch_.reset();
-  else if (!watch_) watch_ = MakeWatch();
   for (;;) {
     try {
       if (watch_) watch_->BeforeRead(connection);
@@ -324,7 +352,9 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
 
 void TQuery::ExecSQL() {
   platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  const StatementScope scope(connection);
   rowsAffected_ = -1;
+  platform_internal::NoteWrite(connection);
   // Found before anything was sent: the statement has not run.
   if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
   {

@@ -68,19 +68,32 @@ class TQuery : public TDataSet {
   // schema makes the trigger on Table1); a table without it is looked at
   // once a second through the server's statistics, which is said once on
   // standard error. Emptying the handler ends the watch at the next read.
+  //
+  // A read that fails (the server cannot be reached) leaves the rows not
+  // current: the handler is called again, also while the query is closed,
+  // 1 s later, then at most every 5 s, and at once when the connection to
+  // the server is heard again, until a read succeeds.
   TNotifyEvent OnTablesChanged;
   // Runs once, with the query as Sender, after the query has read its rows
   // again following a change that OnTablesChanged reported: the rows are
   // current again (unless a later change has been found by then, which
   // OnTablesChanged reports instead).
   TNotifyEvent OnTablesCurrent;
-  // True while a change has been found since the query last read its rows.
+  // True while a change has been found since the query last read its rows,
+  // or its last read failed.
   bool TablesChanged() const;
+  // While changes are looked for otherwise than usual (PostgreSQL: the
+  // server does not pass its notices on, so the tables' counters are read
+  // once a second), a sentence that says so and why; "" otherwise. The
+  // watch reads the rows again when it starts and when it ends, so
+  // OnTablesCurrent follows each change of it.
+  std::string WatchNote() const;
 
  protected:
   void OpenCursor() override;
 
  private:
+  void OpenWatched();
   void ReadCursor(platform_internal::DatabaseImpl& connection);
   std::unique_ptr<platform_internal::ChangeWatch> MakeWatch();
   class Lines;

@@ -1,8 +1,11 @@
 // The windows stay current while someone else changes the table: another
 // user (a connection of the test's own) and the other window, on both
 // engines. Every wait on a change is bounded.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "AppFixture.h"
 #include "RecordEditor.h"
@@ -235,6 +238,161 @@ TEST(PostgreSQLRefresh, ATableWithoutTheTriggerIsLookedAtAndThatIsSaidOnce) {
   for (std::size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++times;
   EXPECT_EQ(times, 1u) << said;
   EXPECT_NE(said.find("Database alias 'TEST_DB': the table public.table1"), std::string::npos) << said;
+}
+
+// The windows on the test's database, for the cases below.
+struct PgWindows : AppTestBase {
+  ~PgWindows() {
+    DestroyWindows();
+    db.reset();
+  }
+  using AppTestBase::boxes;
+  using AppTestBase::db;
+  using AppTestBase::StartDatabase;
+  using AppTestBase::StartWindows;
+  using AppTestBase::TableByDescription;
+  bool BothList(const std::vector<std::string>& now, int timeoutMs) {
+    return Testing::WaitUntil(
+        [&] { return Editor::Of(Window::Form2).Items() == now && Editor::Of(Window::Form1).Items() == now; },
+        timeoutMs);
+  }
+  bool BothSay(const std::string& text, int timeoutMs) {
+    return Testing::WaitUntil(
+        [&] { return Form2->StatusText() == text && Form1->StatusText() == text; }, timeoutMs);
+  }
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t times = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++times;
+  return times;
+}
+
+// A window that could not read the list again while the server was down
+// (it had heard of a change just before) reads it by itself once the
+// server is back, with nobody touching it.
+TEST(PostgreSQLRefresh, AWindowWhoseRereadFailedInAnOutageIsCurrentAgainAfterIt) {
+  auto server = vornik_test::RestartableServer::Take();
+  if (!server) GTEST_SKIP() << vornik_test::kNoPostgres;
+  PgWindows t;
+  t.db = vornik_test::TestDatabase::Create(Engine::PostgreSQL, "TEST_DB", true,
+                                           vornik_test::RestartableServer::kVariable);
+  t.StartWindows();
+  Editor e = Editor::Of(Window::Form1);
+  {
+    SecondSession other("OTHER USER");
+    other.Exec(kAddAnvils);
+  }
+  // Heard of, not yet read: the server goes away before the read.
+  ASSERT_TRUE(Testing::WaitUntil([&] { return e.FillListBox->TablesChanged(); }));
+  server->Stop();
+  const std::string failed = "The table has changed, but it could not be read again: ";
+  ASSERT_TRUE(Testing::WaitUntil([&] { return e.form->StatusText().rfind(failed, 0) == 0; })) << e.form->StatusText();
+  EXPECT_EQ(e.Items(), Descriptions(kSampleByDescription));
+  server->Start();
+  const std::vector<std::string> now = Descriptions(t.TableByDescription());
+  EXPECT_TRUE(t.BothList(now, 20000));
+  EXPECT_TRUE(Testing::WaitUntil([&] { return e.form->StatusText().empty(); })) << e.form->StatusText();
+  EXPECT_TRUE(t.boxes.boxes.empty());
+}
+
+// Both windows use one server connection, the listener another; a
+// transaction that one window's component leaves open holds nothing of
+// the other's.
+TEST(PostgreSQLRefresh, TheProgramHoldsTwoServerConnectionsAndNoTransactionSpansTheWindows) {
+  PgWindows t;
+  if (!t.StartDatabase(Engine::PostgreSQL)) GTEST_SKIP() << vornik_test::kNoPostgres;
+  t.StartWindows();
+  auto connections = [&] {
+    return std::stoi(t.db->Rows("select count(*) from pg_stat_activity where datname = current_database() and "
+                                "application_name = current_setting('application_name') and "
+                                "pid <> pg_backend_pid()")[0][0]);
+  };
+  // The listener opens in its own time.
+  EXPECT_TRUE(Testing::WaitUntil([&] { return connections() == 2; }));
+  Editor form2 = Editor::Of(Window::Form2);
+  Editor form1 = Editor::Of(Window::Form1);
+  ASSERT_TRUE(Testing::Activate(*form1.form));
+  Testing::Click(*form1.NewCancel);
+  Testing::TypeText(*form1.Edit2, "ANV-07");
+  Testing::TypeText(*form1.Edit3, "Anvils");
+  Testing::Click(*form1.AddUpdate);
+  ASSERT_TRUE(Testing::WaitUntil([&] { return form2.Items() == Descriptions(t.TableByDescription()); }));
+  EXPECT_EQ(connections(), 2);
+
+  TQuery open(nullptr);  // on Form2's component
+  open.SetDatabaseName("TEST2");
+  open.SQL().Add("BEGIN");
+  open.ExecSQL();
+  Testing::TypeText(*form1.Edit2, "ZIP-08");
+  Testing::TypeText(*form1.Edit3, "Zippers");
+  Testing::Click(*form1.AddUpdate);
+  // Stored at once, not inside Form2's transaction.
+  EXPECT_EQ(t.db->Rows("select CODE from Table1 where SEQNUM = 8"), (Rows{{"ZIP-08"}}));
+  open.SQL().Clear();
+  open.SQL().Add("ROLLBACK");
+  open.ExecSQL();
+  EXPECT_EQ(t.db->Rows("select CODE from Table1 where SEQNUM = 8"), (Rows{{"ZIP-08"}}));
+  EXPECT_TRUE(t.boxes.boxes.empty());
+}
+
+// A listener that cannot connect (the role's connection limit leaves room
+// for the windows' connection alone): said once on standard error and in
+// both windows' status lines, and the tables' counters are looked at; once
+// it can connect and hears its probe, that is said, and the windows read
+// again and hear changes as before.
+TEST(PostgreSQLRefresh, AListenerThatCannotHearIsSaidOnceAndTheCountersAreLookedAtTillItCan) {
+  PgWindows t;
+  if (!t.StartDatabase(Engine::PostgreSQL)) GTEST_SKIP() << vornik_test::kNoPostgres;
+  const std::string role = "vornik_one_" + std::to_string(getpid());
+  t.db->AdminExec("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 1");
+  struct DropRole {
+    PgWindows& t;
+    std::string role;
+    ~DropRole() {
+      DestroyWindows();
+      if (!t.db) return;
+      t.db->Exec("REVOKE ALL ON Table1 FROM " + role);
+      t.db->AdminExec("DROP ROLE " + role);
+    }
+  } dropRole{t, role};
+  t.db->Exec("GRANT ALL ON Table1 TO " + role);
+  t.db->SetAliasUser(role);
+
+  ::testing::internal::CaptureStderr();
+  t.StartWindows();
+  const std::string note =
+      "Changes by others are looked for every second: the server does not pass on notices (the listening "
+      "connection could not be opened: ";
+  const bool noted = Testing::WaitUntil([&] {
+    return Form2->StatusText().rfind(note, 0) == 0 && Form1->StatusText() == Form2->StatusText();
+  }, 20000);
+  t.db->Exec(kAddAnvils);
+  const bool listed = t.BothList(Descriptions(t.TableByDescription()), 20000);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(noted) << Form2->StatusText() << " / " << Form1->StatusText();
+  EXPECT_NE(Form2->StatusText().find("too many connections for role"), std::string::npos) << Form2->StatusText();
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Occurrences(said, "changes by others are looked for every second: the server does not pass on notices"),
+            1u)
+      << said;
+  EXPECT_NE(said.find("Database alias 'TEST_DB': changes by others are looked for every second"), std::string::npos)
+      << said;
+
+  // Room for the listener: its next try hears, and the notes go.
+  ::testing::internal::CaptureStderr();
+  t.db->Exec("ALTER ROLE " + role + " CONNECTION LIMIT 2");
+  const bool cleared = t.BothSay("", 20000);
+  t.db->Exec("DELETE FROM Table1 WHERE SEQNUM = 7");
+  const bool heard = t.BothList(Descriptions(kSampleByDescription), 20000);
+  const std::string again = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(cleared) << Form2->StatusText();
+  EXPECT_TRUE(heard);
+  EXPECT_NE(again.find("Database alias 'TEST_DB': the server passes on notices again; changes by others are heard "
+                       "at once."),
+            std::string::npos)
+      << again;
+  EXPECT_TRUE(t.boxes.boxes.empty());
 }
 
 }  // namespace

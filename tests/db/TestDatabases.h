@@ -129,9 +129,19 @@ class TestDatabase {
     WriteAliases();
   }
 
+  // PostgreSQL: the alias connects as `user` from now on (a role that the
+  // test made); Exec and Rows keep the server's user, so the test can still
+  // reach the database when that role cannot.
+  void SetAliasUser(const std::string& user) {
+    aliasUser_ = user;
+    WriteAliases();
+  }
+  // A statement on the server's administration database (roles).
+  void AdminExec(const std::string& sql) const { Run(kAdminAlias, sql); }
+
   // Runs one statement through a connection of its own; raises the
   // database's error.
-  void Exec(const std::string& sql) const { Run(alias_, sql); }
+  void Exec(const std::string& sql) const { Run(aliasUser_.empty() ? alias_ : kOwnerAlias, sql); }
   // The message that the database gives for a statement that it refuses;
   // a test failure when it takes it.
   std::string ErrorOf(const std::string& sql) const {
@@ -150,7 +160,7 @@ class TestDatabase {
   }
   // The rows of a query, each value as its AsString text.
   std::vector<std::vector<std::string>> Rows(const std::string& select) const {
-    Session session(alias_, select);
+    Session session(aliasUser_.empty() ? alias_ : kOwnerAlias, select);
     TQuery& query = session.query;
     query.Open();
     std::vector<std::vector<std::string>> rows;
@@ -164,6 +174,7 @@ class TestDatabase {
 
  private:
   static constexpr const char* kAdminAlias = "VORNIK_TEST_ADMIN";
+  static constexpr const char* kOwnerAlias = "VORNIK_TEST_OWNER";
 
   TestDatabase(Engine engine, const std::string& alias, const std::string& server)
       : engine_(engine), alias_(alias) {
@@ -200,14 +211,15 @@ class TestDatabase {
       aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n" << options;
       return;
     }
-    auto section = [&](const std::string& name, const std::string& database) {
+    auto section = [&](const std::string& name, const std::string& database, const std::string& user) {
       aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
       if (!host_.empty()) aliases << "host = \"" << host_ << "\"\n";
       if (!port_.empty()) aliases << "port = " << port_ << "\n";
-      if (!user_.empty()) aliases << "user = " << user_ << "\n";
+      if (!user.empty()) aliases << "user = " << user << "\n";
     };
-    section(kAdminAlias, admin_);
-    section(alias_, pgName_);
+    section(kAdminAlias, admin_, user_);
+    if (!aliasUser_.empty()) section(kOwnerAlias, pgName_, user_);
+    section(alias_, pgName_, aliasUser_.empty() ? user_ : aliasUser_);
     aliases << options;
   }
 
@@ -238,6 +250,7 @@ class TestDatabase {
   std::string pgName_;
   std::string host_, port_, user_, admin_ = "postgres";
   std::string options_;
+  std::string aliasUser_;
   SavedVariables savedAliases_{"VORNIK_ALIASES"};  // put back after the database is dropped
 };
 

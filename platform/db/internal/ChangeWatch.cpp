@@ -15,6 +15,9 @@ constexpr int kLeastGapMs = 200;  // from a read to the next call, at least
 // After an event handler (the user's click, another window's refresh), so
 // that its window has painted what it did before this one reads.
 constexpr int kAfterHandlersMs = 100;
+// After a failed read: the first try again, the step and the longest wait.
+constexpr int kRetryStepMs = 1000;
+constexpr int kRetryMostMs = 5000;
 
 }  // namespace
 
@@ -45,7 +48,19 @@ void ChangeWatch::BeforeRead(DatabaseImpl& connection) {
   look_->BeforeRead(connection);
 }
 
+void ChangeWatch::ReadFailed() {
+  failed_ = true;
+  if (!changed_) called_ = false;
+  changed_ = true;
+  due_ = false;
+  retryMs_ = std::min(kRetryMostMs, retryMs_ + kRetryStepMs);
+  first_.start(retryMs_);
+  UpdateTick();
+}
+
 void ChangeWatch::AfterRead(const RowSet& rows) {
+  failed_ = false;
+  retryMs_ = 0;
   lastReadMs_ = readStarted_.elapsed();
   sinceRead_.start();
   look_->AfterRead(rows);
@@ -70,7 +85,12 @@ void ChangeWatch::Tick() {
 }
 
 void ChangeWatch::Found(int settleMs) {
-  if (changed_) return;
+  if (changed_) {
+    // Not read since a failed read: try now (the listener, and with it
+    // the server, may be back).
+    if (failed_ && !due_) first_.start(settleMs);
+    return;
+  }
   changed_ = true;
   due_ = false;
   called_ = false;
@@ -81,7 +101,7 @@ void ChangeWatch::Found(int settleMs) {
 }
 
 void ChangeWatch::Call() {
-  if (!changed_ || !sink_.wanted() || !sink_.open() || !Idle()) return;
+  if (!changed_ || !sink_.wanted() || (!sink_.open() && !failed_) || !Idle()) return;
   if (const long long since = MsSinceHandlersRan(); since < kAfterHandlersMs) {
     first_.start(static_cast<int>(kAfterHandlersMs - since));
     return;

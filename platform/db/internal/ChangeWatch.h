@@ -18,6 +18,13 @@
 // second, so that a handler that cannot read now (its user is typing) may
 // read later; once the rows have been read again, the current call says so
 // once.
+//
+// A read that fails (the server cannot be reached, the connection was
+// lost) leaves the rows not current: the change call comes again, also
+// while the rows are closed, 1 s after the failure, then 2, 3, 4 and at
+// most 5 s after each failed try, and at once when the engine finds a
+// change or hears again (its listening connection is back), until a read
+// succeeds.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -52,9 +59,13 @@ class ChangeWatch : public QObject {
   // Around each read of the rows on `connection`.
   void BeforeRead(DatabaseImpl& connection);
   void AfterRead(const RowSet& rows);
+  // A read failed (after BeforeRead or before it).
+  void ReadFailed();
 
   // A change has been found since the last read.
   bool Changed() const { return changed_; }
+  // ChangeLook::Note of the engine's look.
+  std::string Note() const { return look_ ? look_->Note() : std::string(); }
 
  private:
   void Start(DatabaseImpl& connection);
@@ -76,6 +87,8 @@ class ChangeWatch : public QObject {
   bool due_ = false;          // the first call's time has come
   bool called_ = false;       // the handler has been told of the change
   bool currentDue_ = false;   // the handler is to be told that the rows are current
+  bool failed_ = false;       // the last read failed
+  int retryMs_ = 0;           // the wait before the next try after a failed read
   QTimer tick_;
   QTimer first_;
   QElapsedTimer readStarted_;

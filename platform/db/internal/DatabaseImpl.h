@@ -6,9 +6,12 @@
 #include <QSqlError>
 #include <QString>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../TableSchema.h"
 #include "../../Exceptions.h"
@@ -18,6 +21,24 @@
 namespace platform_internal {
 
 class Engine;
+struct DatabaseImpl;
+
+// One connection that the database components of forms with the same
+// settings use together, on the user-interface thread (engines that share,
+// Engine::SharesConnections). A component whose statement would run inside
+// a transaction that another one left open moves to a connection of its
+// own first, so that no transaction spans two components.
+struct SharedLink {
+  QString name;     // the Qt SQL connection's name
+  std::string key;  // the engine's driver and the alias's settings
+  std::vector<DatabaseImpl*> users;
+  DatabaseImpl* holder = nullptr;  // whose statement left a transaction open
+  // Statements that may have changed data, in all and by each user: a
+  // change notice from the shared session is another component's when
+  // these differ (WritesByOthers).
+  std::uint64_t writes = 0;
+  std::map<const DatabaseImpl*, std::uint64_t> writesBy;
+};
 
 struct DatabaseImpl {
   QString connectionName;  // unique per TDatabase, empty while closed
@@ -32,6 +53,9 @@ struct DatabaseImpl {
   // The connection was lost and could not be opened again, which a failure
   // has said: the next statement may simply try again.
   bool lossReported = false;
+  // The connection that this component shares with others, or nullptr
+  // when it has one of its own.
+  std::shared_ptr<SharedLink> link;
 };
 
 // All that the alias gives a connection: equal keys open connections to
@@ -52,5 +76,20 @@ bool ConnectionAlive(const DatabaseImpl& connection);
 // Opens the connection again with the alias's settings that it was opened
 // with. Returns why it could not, or "" when it is open again.
 std::string Reconnect(DatabaseImpl& connection);
+
+// Around each statement of a query on the connection: before it, a shared
+// connection that is inside another component's transaction is left for a
+// connection of this component's own (raises EDatabaseError naming the
+// alias when that cannot be opened); after it, the component that left a
+// transaction open is noted.
+void BeforeStatement(DatabaseImpl& connection);
+void AfterStatement(DatabaseImpl& connection);
+// A statement that may change data is about to run on the connection.
+void NoteWrite(DatabaseImpl& connection);
+// How many statements that may change data other components have run on
+// the shared connection (0 on a connection of its own): a change notice
+// from the connection's own session is another component's when this has
+// grown since the last read.
+std::uint64_t WritesByOthers(const DatabaseImpl& connection);
 
 }  // namespace platform_internal

@@ -56,6 +56,9 @@ class ChangeLook {
   // One look, while the rows are open and no change has been found since
   // the last read.
   virtual void Look() {}
+  // When changes are looked for otherwise than the engine's usual way, a
+  // sentence for the user that says how and why; "" otherwise.
+  virtual std::string Note() const { return ""; }
 };
 
 class Engine {
@@ -117,6 +120,16 @@ class Engine {
   // reports to `found`; `current` gives the query's connection at a look.
   virtual std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl& connection, ChangeLook::Connection current,
                                                    ChangeLook::Found found) const = 0;
+
+  // ---- Sharing ----
+  // True when the database components of forms that resolve to the same
+  // settings use one connection between them (a server's connections are
+  // scarce). SQLite keeps one per component: its data version tells a
+  // connection of the others' commits, never of its own.
+  virtual bool SharesConnections() const { return false; }
+  // True while the connection is inside a transaction.
+  virtual bool InTransaction(const QSqlDatabase&) const { return false; }
+
   // A change feed (which rows of the watched tables changed) and a locked
   // read of one row for a conflict check (SELECT ... FOR UPDATE on
   // PostgreSQL, BEGIN IMMEDIATE on SQLite) are to join here as virtuals.

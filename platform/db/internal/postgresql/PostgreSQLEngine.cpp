@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -49,9 +50,32 @@ void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::strin
   }
 }
 
+// The tables' statistics counters (rows inserted, updated and deleted, and
+// the file, which TRUNCATE replaces) and, on a standby, the position of
+// the replayed log, as one text read on the connection; "" when it cannot
+// be read now.
+std::string ChangeCounters(DatabaseImpl* connection, const std::vector<std::uint32_t>& tables) {
+  if (!connection || tables.empty()) return "";
+  std::string list;
+  for (std::uint32_t t : tables) list += (list.empty() ? "" : ",") + std::to_string(t);
+  return PostgreSQLQueryText(
+      PostgreSQLHandle(connection->db),
+      "select coalesce(pg_last_wal_replay_lsn()::text, '') || ' ' || coalesce(string_agg(c.oid::text || ':' || "
+      "(pg_stat_get_tuples_inserted(c.oid) + pg_stat_get_tuples_updated(c.oid) + "
+      "pg_stat_get_tuples_deleted(c.oid))::text || ':' || coalesce(pg_relation_filenode(c.oid)::text, ''), ',' "
+      "order by c.oid), '') from pg_class c where c.oid in (" + list + ")");
+}
+
 // The notices of the listening connection (PostgreSQLListen.h) about the
 // tables that the rows came from, except those of changes made through the
-// query's own connection, which its user made and has read again since.
+// query's own database component, which its user made and has read again
+// since. A component that shares its connection with others
+// (DatabaseImpl.h) has their session: a notice from that session is
+// another component's when they have written since the read.
+//
+// While the server does not pass notices on (PgChange::Deaf), the tables'
+// counters are read on the query's own connection once a second instead,
+// and the note says so; when notices come again, the rows are read again.
 class PostgreSQLLook : public ChangeLook {
  public:
   PostgreSQLLook(const TAliasParams& params, Connection current, Found found)
@@ -63,39 +87,86 @@ class PostgreSQLLook : public ChangeLook {
   // anything committed between this read and the start of listening.
   void BeforeRead(DatabaseImpl& connection) override {
     if (!listening_) readSnapshot_ = PostgreSQLSnapshot(PostgreSQLHandle(connection.db));
+    othersWrites_ = WritesByOthers(connection);
+    if (deaf_) counters_ = ChangeCounters(&connection, tables_);
   }
   void AfterRead(const RowSet& rows) override {
+    if (deaf_ && rows.tables != tables_) counters_ = ChangeCounters(current_(), rows.tables);
     tables_ = rows.tables;
     subscription_.SetTables(tables_);
+    if (probePending_) SendProbe();
   }
-  bool Polls() const override { return false; }
+  bool Polls() const override { return deaf_; }
+  void Look() override {
+    if (!deaf_ || (sinceLook_.isValid() && sinceLook_.elapsed() < kLookMs)) return;
+    sinceLook_.start();
+    const std::string now = ChangeCounters(current_(), tables_);
+    if (now.empty()) return;
+    if (counters_.empty()) counters_ = now;
+    else if (now != counters_) found_(0);
+  }
+  std::string Note() const override { return note_; }
 
  private:
   static constexpr int kSettleMs = 100;  // notices that come together make one call
+  static constexpr int kLookMs = 1000;   // the counters' look while nothing is heard
 
   void Noticed(const PgChange& change) {
     switch (change.kind) {
       case PgChange::Table:
-        if (std::find(tables_.begin(), tables_.end(), change.table) != tables_.end() &&
-            (change.backend == 0 || change.backend != OwnBackend()))
+        if (std::find(tables_.begin(), tables_.end(), change.table) != tables_.end() && !Own(change.backend))
           found_(kSettleMs);
         break;
       case PgChange::Listening:
         listening_ = true;
         if (readSnapshot_.empty() || readSnapshot_ != change.snapshot) found_(kSettleMs);
         readSnapshot_.clear();
+        probe_ = change.text;
+        probePending_ = true;
+        SendProbe();
         break;
       case PgChange::NotListening:
         listening_ = false;
+        probePending_ = false;
+        break;
+      case PgChange::Heard:
+        if (!deaf_) break;
+        // Heard again: what the counters may have missed is read.
+        deaf_ = false;
+        note_.clear();
+        found_(kSettleMs);
+        break;
+      case PgChange::Deaf:
+        deaf_ = true;
+        note_ = "Changes by others are looked for every second: the server does not pass on notices (" +
+                change.text + ").";
+        counters_.clear();
+        found_(kSettleMs);  // for what went unheard, and to show the note
         break;
     }
   }
 
-  int OwnBackend() const {
+  // The probe goes out on the query's own connection, never the listening
+  // one, so that its return proves that the server passes notices on.
+  void SendProbe() {
     DatabaseImpl* connection = current_();
-    if (!connection) return 0;
+    if (!connection || probe_.empty() || !ConnectionAlive(*connection)) return;
+    const std::string sent = PostgreSQLQueryText(PostgreSQLHandle(connection->db),
+                                                 std::string("select 1 from pg_notify('") + kChangeChannel +
+                                                     "', '" + probe_ + "')");
+    if (sent.empty()) return;
+    probePending_ = false;
+    subscription_.ProbeSent();
+  }
+
+  // A change made through this query's own component.
+  bool Own(int backend) const {
+    if (backend == 0) return false;
+    DatabaseImpl* connection = current_();
+    if (!connection) return false;
     pg_conn* c = PostgreSQLHandle(connection->db);
-    return c && PQstatus(c) == CONNECTION_OK ? PQbackendPID(c) : 0;
+    if (!c || PQstatus(c) != CONNECTION_OK || PQbackendPID(c) != backend) return false;
+    return WritesByOthers(*connection) == othersWrites_;
   }
 
   Connection current_;
@@ -103,6 +174,13 @@ class PostgreSQLLook : public ChangeLook {
   std::vector<std::uint32_t> tables_;
   bool listening_ = false;
   std::string readSnapshot_;  // before the last read while not listening
+  std::uint64_t othersWrites_ = 0;  // WritesByOthers at the last read
+  std::string probe_;         // the probe's payload since listening started
+  bool probePending_ = false;
+  bool deaf_ = false;
+  std::string note_;
+  std::string counters_;  // ChangeCounters at the last read, while deaf
+  QElapsedTimer sinceLook_;
   PgSubscription subscription_;  // last: it ends before what its sink uses
 };
 
@@ -163,6 +241,14 @@ class Postgres final : public Engine {
   std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl& connection, ChangeLook::Connection current,
                                            ChangeLook::Found found) const override {
     return std::make_unique<PostgreSQLLook>(connection.params, std::move(current), std::move(found));
+  }
+
+  bool SharesConnections() const override { return true; }
+  bool InTransaction(const QSqlDatabase& db) const override {
+    PGconn* c = PostgreSQLHandle(db);
+    if (!c) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(c);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
   }
 };
 

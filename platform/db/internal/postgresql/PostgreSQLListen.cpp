@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,20 @@ bool FirstTimeWithoutTrigger(const std::string& key, std::uint32_t table) {
 
 void Deliver(int id, const PgChange& change);
 
+std::string FirstLine(std::string text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+constexpr const char* kProbe = "probe ";
+constexpr int kProbeMs = 2000;
+// Tries of a listening connection after a loss before the subscribers are
+// told that nothing is heard; the waits between tries while they look
+// themselves.
+constexpr int kQuietTries = 3;
+constexpr int kDeafRetrySeconds[] = {5, 10, 20, 30};
+
 void IgnoreNotice(void*, const PGresult*) {}
 
 // Runs in the listening thread: the listening connections, one per server.
@@ -67,13 +83,23 @@ class Hub : public QObject {
       QObject::connect(&s->retry, &QTimer::timeout, this, [this, key] { Retry(key); });
       QObject::connect(&s->check, &QTimer::timeout, this, [this, key] { Check(key); });
       QObject::connect(&s->poll, &QTimer::timeout, this, [this, key] { Poll(key); });
+      QObject::connect(&s->probe, &QTimer::timeout, this, [this, key] { Unproved(key); });
       s->retry.setSingleShot(true);
+      s->probe.setSingleShot(true);
       s->subscribers.insert(id);
       Open(*s);
       return;
     }
     server->subscribers.insert(id);
     if (server->listening) SendListening(*server, id);
+    if (server->deaf) Post(id, {PgChange::Deaf, 0, 0, "", server->cause});
+  }
+
+  void ProbeSent(int id) {
+    auto it = subscribers_.find(id);
+    if (it == subscribers_.end()) return;
+    Server* s = Find(it->second.key);
+    if (s && s->listening && !s->heard && !s->probe.isActive()) s->probe.start(kProbeMs);
   }
 
   void Remove(int id) {
@@ -119,8 +145,17 @@ class Hub : public QObject {
     std::map<std::uint32_t, bool> announced;
     // The others: their counters as last read.
     std::map<std::uint32_t, std::string> counters;
-    QTimer retry, check, poll;
+    QTimer retry, check, poll, probe;
     int attempts = 0;
+    // The probe's payload since the connection opened, and whether it has
+    // come back.
+    std::string token;
+    bool heard = false;
+    bool everHeard = false;
+    // The subscribers have been told that nothing is heard, and why.
+    bool deaf = false;
+    std::string cause;
+    int deafTries = 0;
     Hub* hub = nullptr;
   };
 
@@ -162,12 +197,24 @@ class Hub : public QObject {
   void Open(Server& s) {
     static std::atomic<unsigned> counter{0};
     const QString name = QStringLiteral("vornik-listen-%1").arg(++counter);
-    bool ok = false;
+    std::string why;
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-      ok = ConnectPostgreSQL(db, s.params).empty() &&
-           db.driver()->subscribeToNotification(QString::fromLatin1(kChangeChannel));
-      if (ok) {
+      const std::string error = ConnectPostgreSQL(db, s.params);
+      if (!error.empty()) why = "the listening connection could not be opened: " + FirstLine(error);
+      if (why.empty()) {
+        // LISTEN once by hand for the server's own text when it refuses
+        // (a standby does); the driver's subscription listens again.
+        PGresult* r = PQexec(PostgreSQLHandle(db), (std::string("LISTEN ") + kChangeChannel).c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+          const char* message = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+          why = "LISTEN was refused: " + FirstLine(message ? message : PQerrorMessage(PostgreSQLHandle(db)));
+        }
+        PQclear(r);
+      }
+      if (why.empty() && !db.driver()->subscribeToNotification(QString::fromLatin1(kChangeChannel)))
+        why = "LISTEN was refused: " + FirstLine(DbErrorText(db.driver()->lastError()));
+      if (why.empty()) {
         const std::string key = s.key;
         QObject::connect(db.driver(), &QSqlDriver::notification, this,
                          [this, key](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
@@ -179,24 +226,77 @@ class Hub : public QObject {
         db.close();
       }
     }
-    if (!ok) {
+    if (!why.empty()) {
       QSqlDatabase::removeDatabase(name);
-      s.retry.start(std::min(5, ++s.attempts) * 1000);
+      Failed(s, why);
       return;
     }
     s.connection = name;
     s.listening = true;
-    s.attempts = 0;
+    s.heard = false;
+    s.token = std::string(kProbe) + std::to_string(QRandomGenerator::global()->generate64());
     s.check.start(1000);
     for (int id : std::set<int>(s.subscribers)) SendListening(s, id);
     if (s.listening) LookAtTables(s);
+  }
+
+  // The listening connection could not be opened, or does not hear.
+  void Failed(Server& s, const std::string& why) {
+    ++s.attempts;
+    if (s.deaf || !s.everHeard || s.attempts >= kQuietTries) {
+      MakeDeaf(s, why);
+      return;
+    }
+    s.retry.start(std::min(5, s.attempts) * 1000);
+  }
+
+  void MakeDeaf(Server& s, const std::string& why) {
+    if (!s.deaf) {
+      s.deaf = true;
+      s.cause = why;
+      s.deafTries = 0;
+      std::fprintf(stderr,
+                   "Database alias '%s': changes by others are looked for every second: the server does not "
+                   "pass on notices (%s).\n",
+                   s.params.name.c_str(), why.c_str());
+      PostAll(s, {PgChange::Deaf, 0, 0, "", why});
+    }
+    const int last = static_cast<int>(std::size(kDeafRetrySeconds)) - 1;
+    s.retry.start(kDeafRetrySeconds[std::min(s.deafTries++, last)] * 1000);
+  }
+
+  // The probe has not come back in time.
+  void Unproved(const std::string& key) {
+    Server* s = Find(key);
+    if (!s || !s->listening || s->heard) return;
+    Close(*s);
+    PostAll(*s, {PgChange::NotListening, 0, 0, "", ""});
+    s->attempts = 0;
+    MakeDeaf(*s, "a notice sent to the server did not come back within 2 seconds");
+  }
+
+  void Heard(Server& s) {
+    s.probe.stop();
+    s.heard = true;
+    s.everHeard = true;
+    s.attempts = 0;
+    if (s.deaf) {
+      s.deaf = false;
+      std::fprintf(stderr,
+                   "Database alias '%s': the server passes on notices again; changes by others are heard "
+                   "at once.\n",
+                   s.params.name.c_str());
+    }
+    PostAll(s, {PgChange::Heard, 0, 0, "", ""});
   }
 
   void Close(Server& s) {
     s.retry.stop();
     s.check.stop();
     s.poll.stop();
+    s.probe.stop();
     s.listening = false;
+    s.heard = false;
     s.announced.clear();
     s.counters.clear();
     if (s.connection.isEmpty()) return;
@@ -212,7 +312,7 @@ class Hub : public QObject {
   void Lost(Server& s) {
     const bool wasListening = s.listening;
     Close(s);
-    if (wasListening) PostAll(s, {PgChange::NotListening, 0, 0, ""});
+    if (wasListening) PostAll(s, {PgChange::NotListening, 0, 0, "", ""});
     s.retry.start(1000);
   }
 
@@ -241,18 +341,23 @@ class Hub : public QObject {
   void SendListening(Server& s, int id) {
     QSqlQuery q(QSqlDatabase::database(s.connection, false));
     if (!Run(s, q, QStringLiteral("select pg_current_snapshot()::text")) || !q.next()) return;
-    Post(id, {PgChange::Listening, 0, 0, q.value(0).toString().toStdString()});
+    Post(id, {PgChange::Listening, 0, 0, q.value(0).toString().toStdString(), s.token});
   }
 
   void Notified(const std::string& key, const std::string& payload) {
     Server* s = Find(key);
     if (!s) return;
+    if (payload.rfind(kProbe, 0) == 0) {
+      // Another program's probe is not for this one.
+      if (s->listening && !s->heard && payload == s->token) Heard(*s);
+      return;
+    }
     std::istringstream in(payload);
     unsigned long table = 0;
     int backend = 0;
     if (!(in >> table)) return;
     if (!(in >> backend)) backend = 0;
-    PostAll(*s, {PgChange::Table, static_cast<std::uint32_t>(table), backend, ""});
+    PostAll(*s, {PgChange::Table, static_cast<std::uint32_t>(table), backend, "", ""});
   }
 
   // The subscribers' tables that have not been looked at since the
@@ -297,7 +402,7 @@ class Hub : public QObject {
     for (const auto& [table, value] : counters) s.counters[table] = value;
     // A change made between the subscriber's read and these first
     // counters would go unseen: the subscribers look once more.
-    for (std::uint32_t t : unannounced) PostAll(s, {PgChange::Table, t, 0, ""});
+    for (std::uint32_t t : unannounced) PostAll(s, {PgChange::Table, t, 0, "", ""});
     if (!s.poll.isActive()) s.poll.start(1000);
   }
 
@@ -325,7 +430,7 @@ class Hub : public QObject {
       const std::string current = it == now.end() ? "" : it->second;
       if (current == value) continue;
       value = current;
-      PostAll(*s, {PgChange::Table, table, 0, ""});
+      PostAll(*s, {PgChange::Table, table, 0, "", ""});
     }
   }
 
@@ -399,6 +504,10 @@ PgSubscription::~PgSubscription() {
   live.hub = nullptr;
   live.thread = nullptr;
   live.dispatcher = nullptr;
+}
+
+void PgSubscription::ProbeSent() {
+  InHub([id = id_](Hub& hub) { hub.ProbeSent(id); });
 }
 
 void PgSubscription::SetTables(const std::vector<std::uint32_t>& tables) {

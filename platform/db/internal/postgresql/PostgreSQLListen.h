@@ -24,6 +24,18 @@
 // second after the loss, then less often, at least every five seconds;
 // every subscriber is told when listening stops and when it has started
 // again, so that it can look for what it missed meanwhile.
+//
+// Listening is proved: once LISTEN has run, each subscriber sends a probe
+// ("probe <token>" on the channel) from a connection of its own, which
+// must come back within 2 seconds. When it does not (a pooler that shares
+// server connections between transactions passes no notices on), or the
+// listening connection cannot be opened (no free connection slot, a
+// standby refuses LISTEN) at first or three times after a loss, the
+// subscribers are told that the server does not hear for them, with the
+// cause, and look for changes themselves; that is said once on standard
+// error. The listening connection is then tried again quietly, 5, 10, 20
+// and then every 30 seconds; when a probe comes back, that is said on
+// standard error and the subscribers are told.
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +50,9 @@ inline constexpr const char* kChangeChannel = "vornik_changes";
 inline constexpr const char* kChangeFunction = "vornik_notify_change";
 
 struct PgChange {
-  enum Kind { Table, Listening, NotListening };
+  // Heard: a probe came back; Deaf: the server does not pass notices on
+  // (`text` says why).
+  enum Kind { Table, Listening, NotListening, Heard, Deaf };
   Kind kind = Table;
   std::uint32_t table = 0;  // Table: the table (pg_class oid)
   int backend = 0;          // Table: the changing session's pid, 0 when not known
@@ -46,6 +60,8 @@ struct PgChange {
   // was listened for. A change that committed before it is visible in it;
   // every later one is announced.
   std::string snapshot;
+  // Listening: the probe's payload to send; Deaf: the cause.
+  std::string text;
 };
 
 // One subscriber's interest in the changes of one server. Made, used and
@@ -63,6 +79,8 @@ class PgSubscription {
   // trigger are then looked at as said above. Every notice on the channel
   // reaches every subscriber of the server, whatever its tables.
   void SetTables(const std::vector<std::uint32_t>& tables);
+  // The probe of a Listening change has been sent: its 2 seconds run.
+  void ProbeSent();
 
  private:
   int id_;
