@@ -13,6 +13,13 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The tests check the program's texts as written, in English, whatever
+  // the language of the machine; the programs that they start inherit it.
+  // A test program of translations keeps the language that CTest gives it.
+#ifndef VORNIK_TEST_KEEPS_LANGUAGE
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+  setenv("LANG", "C.UTF-8", 1);
+#endif
 
   std::unique_ptr<vornik_test::TempFolder> root;
   try {
