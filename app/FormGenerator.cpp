@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/Platform.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ int BoxWidth(const TColumnSchema& c) {
 
 // Why a column text cannot carry the name, or "".
 std::string NameFault(const std::string& name) {
-  if (name.find(' ') != std::string::npos) return "has a space in its name";
-  if (name.find('.') != std::string::npos) return "has a dot in its name";
+  if (name.find(' ') != std::string::npos) return Tr("FormGenerator", "has a space in its name");
+  if (name.find('.') != std::string::npos) return Tr("FormGenerator", "has a dot in its name");
   for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F) return "has a control character in its name";
+    if (c < 0x20 || c == 0x7F) return Tr("FormGenerator", "has a control character in its name");
   return "";
 }
 
@@ -126,7 +127,7 @@ TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std:
     try {
       return db.TableSchema("\"" + table + "\"");
     } catch (const EDatabaseError&) {
-      throw EDatabaseError("Database alias '" + alias + "' has no table " + table);
+      throw EDatabaseError(TrArgs(Tr("FormGenerator", "Database alias '%1' has no table %2"), {alias, table}));
     }
   }
 }
@@ -135,14 +136,15 @@ TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std:
 
 TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName) {
   if (const std::string fault = NameFault(schema.Name); !fault.empty())
-    throw Exception("The table " + Printable(schema.Name) + " " + fault +
-                    ", which the editor's column texts cannot carry.");
+    throw Exception(TrArgs(Tr("FormGenerator", "The table %1 %2, which the editor's column texts cannot carry."),
+                           {Printable(schema.Name), fault}));
   TEditorPlan plan;
   plan.table = schema.Name;
   plan.tableText = writeName(schema.Name);
   if (CharCount(plan.tableText) + 2 > kColumnTextName)
-    throw Exception("The table name " + schema.Name + " is too long for the editor's column texts (" +
-                    std::to_string(kColumnTextName) + " characters with the column's name).");
+    throw Exception(TrArgs(Tr("FormGenerator", "The table name %1 is too long for the editor's column texts (%2 "
+                                          "characters with the column's name)."),
+                           {schema.Name, std::to_string(kColumnTextName)}));
 
   std::vector<std::string>& notes = plan.notes;
   const bool singleIntegerKey =
@@ -152,15 +154,15 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
     std::string fault = NameFault(c.Name);
     const std::string sqlName = writeName(c.Name);
     if (fault.empty() && c.Kind == TColumnKind::Binary)
-      fault = "holds binary data (" + c.TypeName + "), which an edit box cannot carry";
-    if (fault.empty() && c.ReadOnly) fault = "is computed by the database, which takes no value for it";
+      fault = TrArgs(Tr("FormGenerator", "holds binary data (%1), which an edit box cannot carry"), {c.TypeName});
+    if (fault.empty() && c.ReadOnly) fault = Tr("FormGenerator", "is computed by the database, which takes no value for it");
     if (fault.empty() && CharCount(plan.tableText + "." + sqlName) > kColumnTextName)
-      fault = "has a name too long for a column text (" + std::to_string(kColumnTextName) +
-              " characters with the table's name)";
+      fault = TrArgs(Tr("FormGenerator", "has a name too long for a column text (%1 characters with the table's name)"),
+                     {std::to_string(kColumnTextName)});
     if (!fault.empty()) {
-      std::string note = "The column " + Printable(c.Name) + " " + fault + "; the editor leaves it out.";
+      std::string note = TrArgs(Tr("FormGenerator", "The column %1 %2; the editor leaves it out."), {Printable(c.Name), fault});
       if (c.NotNull && !c.HasDefault && !c.Generated && !c.ReadOnly)
-        note += " Adding a row will fail, since the column needs a value.";
+        note += Tr("FormGenerator", " Adding a row will fail, since the column needs a value.");
       notes.push_back(note);
       if (c.Key) plan.keyed = false;
       continue;
@@ -171,18 +173,18 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
     // takes a fresh number; any other key would store it.
     column.generatedKey = c.Key && singleIntegerKey && (c.NotNull || c.Generated);
     if (c.Key && singleIntegerKey && !column.generatedKey)
-      notes.push_back("The key " + c.Name +
-                      " can take a NULL (it is not declared NOT NULL): a new row's key made as its maximum "
-                      "plus one would be stored empty on an empty table, so the editor leaves the key to "
-                      "the user, who types it for each new row.");
+      notes.push_back(TrArgs(Tr("FormGenerator", "The key %1 can take a NULL (it is not declared NOT NULL): a new row's key "
+                                        "made as its maximum plus one would be stored empty on an empty table, so "
+                                        "the editor leaves the key to the user, who types it for each new row."),
+                             {c.Name}));
     column.text = ColumnText(plan.tableText, sqlName, c.Kind, c.Key, column.generatedKey);
     if (c.Kind == TColumnKind::Text && c.Width > kBoxChars)
-      notes.push_back("The column " + c.Name + " holds up to " + std::to_string(c.Width) +
-                      " characters; its box carries " + std::to_string(kBoxChars) + ".");
+      notes.push_back(TrArgs(Tr("FormGenerator", "The column %1 holds up to %2 characters; its box carries %3."),
+                             {c.Name, std::to_string(c.Width), std::to_string(kBoxChars)}));
     plan.columns.push_back(std::move(column));
   }
   if (plan.columns.empty())
-    throw Exception("No column of the table " + schema.Name + " can be carried by an edit box.");
+    throw Exception(TrArgs(Tr("FormGenerator", "No column of the table %1 can be carried by an edit box."), {schema.Name}));
   if (!plan.keyed) {
     // The key flags of the columns that are left stay off: they are not
     // the whole key, so a WHERE on them could reach other rows.
@@ -191,12 +193,12 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
       c.generatedKey = false;
     }
     notes.push_back(schema.PrimaryKey.empty()
-                        ? "The table " + schema.Name +
-                              " has no primary key: the editor adds rows, but offers no Update "
-                              "and no Delete."
-                        : "The primary key of " + schema.Name +
-                              " is not wholly in the editor: it adds rows, but offers no Update "
-                              "and no Delete.");
+                        ? TrArgs(Tr("FormGenerator", "The table %1 has no primary key: the editor adds rows, but offers "
+                                                "no Update and no Delete."),
+                                 {schema.Name})
+                        : TrArgs(Tr("FormGenerator", "The primary key of %1 is not wholly in the editor: it adds rows, but "
+                                                "offers no Update and no Delete."),
+                                 {schema.Name}));
   }
   return plan;
 }

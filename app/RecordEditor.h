@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/Dyninout.h"
+#include "platform/Translate.h"
 
 namespace RecordEditor {
 
@@ -140,7 +141,8 @@ void Delete(Form& form, TObject* Sender) {
 // soon as the window is back in browse mode with nothing typed (an Add,
 // Update, Delete or Cancel reads it anyway).
 
-inline const char* const kTableChanged = "The table has changed; it will be refreshed when you are done.";
+inline const char* const kTableChanged =
+    TR_NOOP("RecordEditor", "The table has changed; it will be refreshed when you are done.");
 
 // The columns that the form's key descriptors (key flag "P") name, as the
 // list query's field names: "TABLE1.SEQNUM" names SEQNUM, and a quoted
@@ -203,7 +205,7 @@ void RefreshList(Form& form) {
     // Nobody asked for this read: no box, but the line says why the list
     // is not current. The next action that needs the rows opens them again.
     const std::string why = e.Message().substr(0, e.Message().find('\n'));
-    form.SetStatusText("The table has changed, but it could not be read again: " + why);
+    form.SetStatusText(TrArgs(Tr("RecordEditor", "The table has changed, but it could not be read again: %1"), {why}));
   }
 }
 
@@ -211,7 +213,7 @@ void RefreshList(Form& form) {
 template <class Form>
 void TablesChanged(Form& form) {
   if (form.InNewRowMode() || HoldsTypedChange(form)) {
-    form.SetStatusText(kTableChanged);
+    form.SetStatusText(Tr("RecordEditor", kTableChanged));
   } else {
     RefreshList(form);
   }

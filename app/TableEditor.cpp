@@ -1,6 +1,7 @@
 #include "TableEditor.h"
 
 #include "RecordEditor.h"
+#include "platform/Translate.h"
 
 TTableEditor* TableEditor = nullptr;
 
@@ -200,9 +201,9 @@ void TTableEditor::NewCancelClick(TObject* Sender) {
 bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
   if (KindOfCaption(Caption) == TStatementKind::Update && !cut_.empty()) {
     const CutValue& cut = cut_.front();
-    MessageDlg(cut.column.field + " holds " + std::to_string(cut.length) +
-                   " characters, more than the 255 that its box shows. An update would cut it, so "
-                   "the row was not changed.",
+    MessageDlg(TrArgs(Tr("TableEditor", "%1 holds %2 characters, more than the 255 that its box shows. An "
+                                        "update would cut it, so the row was not changed."),
+                      {cut.column.field, std::to_string(cut.length)}),
                mtError, {mbOK}, 0);
     cut.column.box->SetFocus();
     return false;

@@ -13,43 +13,44 @@
 #include "platform/Application.h"
 #include "platform/ApplicationInfo.h"
 #include "platform/CommandLine.h"
+#include "platform/Translate.h"
 
 int main(int argc, char** argv) {
   SetApplicationInfo(VornikpApplicationInfo());
   // Read before the widget toolkit starts, so that --help, --version and
   // --new-form need no display.
-  TCommandLine commandLine(kVornikpSummary);
+  TCommandLine commandLine(Tr("VornikpMain", kVornikpSummary));
   commandLine.AddOption({"form"},
-                        "Opens the record editor of the design file <FILE> in place of the two "
-                        "sample editors.",
+                        Tr("VornikpMain", "Opens the record editor of the design file <FILE> in place of the two "
+                        "sample editors."),
                         "FILE");
   commandLine.AddOption({"new-form"},
-                        "Writes the design of a record editor for the table TABLE of the database "
-                        "alias ALIAS, from the table's schema, and exits.");
+                        Tr("VornikpMain", "Writes the design of a record editor for the table TABLE of the database "
+                        "alias ALIAS, from the table's schema, and exits."));
   commandLine.AddOption({"o", "output"},
-                        "With --new-form: writes the design to <FILE>, which must not exist yet, "
-                        "in place of standard output.",
+                        Tr("VornikpMain", "With --new-form: writes the design to <FILE>, which must not exist yet, "
+                        "in place of standard output."),
                         "FILE");
-  commandLine.AddArgument("ALIAS", "With --new-form: the database alias, such as TEST_DB.", "[ALIAS");
-  commandLine.AddArgument("TABLE", "With --new-form: the table, such as Table1.", "TABLE]");
+  commandLine.AddArgument("ALIAS", Tr("VornikpMain", "With --new-form: the database alias, such as TEST_DB."), "[ALIAS");
+  commandLine.AddArgument("TABLE", Tr("VornikpMain", "With --new-form: the table, such as Table1."), "TABLE]");
   if (const auto exitCode = commandLine.Parse(argc, argv)) return *exitCode;
 
   const std::vector<std::string> arguments = commandLine.Arguments();
   const bool newForm = commandLine.IsSet("new-form");
   if (newForm && commandLine.IsSet("form"))
-    return commandLine.UsageError("--form and --new-form do not go together.");
+    return commandLine.UsageError(Tr("VornikpMain", "--form and --new-form do not go together."));
   if (newForm && arguments.size() != 2)
-    return commandLine.UsageError("--new-form takes a database alias and a table, as in "
-                                  "--new-form TEST_DB Table1.");
+    return commandLine.UsageError(Tr("VornikpMain", "--new-form takes a database alias and a table, as in "
+                                  "--new-form TEST_DB Table1."));
   if (!newForm && !arguments.empty())
-    return commandLine.UsageError("Unexpected argument '" + arguments.front() + "'.");
+    return commandLine.UsageError(TrArgs(Tr("CommandLine", "Unexpected argument '%1'."), {arguments.front()}));
   if (!newForm && commandLine.IsSet("output"))
-    return commandLine.UsageError("--output goes with --new-form.");
+    return commandLine.UsageError(Tr("VornikpMain", "--output goes with --new-form."));
   if (newForm && commandLine.IsSet("output") && commandLine.Value("output").empty())
-    return commandLine.UsageError("--output needs a file name.");
+    return commandLine.UsageError(Tr("VornikpMain", "--output needs a file name."));
   const std::string designFile = commandLine.Value("form");
   if (commandLine.IsSet("form") && designFile.empty())
-    return commandLine.UsageError("--form needs a file name.");
+    return commandLine.UsageError(Tr("VornikpMain", "--form needs a file name."));
 
   if (newForm) {
     return RunConsoleBlock(argc, argv, [&] {

@@ -10,6 +10,7 @@
 #include "SampleDatabase.h"
 #include "TableEditor.h"
 #include "Vornik.h"
+#include "platform/Translate.h"
 
 void VornikpCreateForms() {
   Application->Initialize();
@@ -45,18 +46,20 @@ void VornikpNewForm(const std::string& alias, const std::string& table, const st
   const char* program = "vornikp";
   if (output.empty()) {
     if (std::fputs(design.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-      throw Exception(std::string("cannot write to standard output: ") + std::strerror(errno));
+      throw Exception(TrArgs(Tr("CommandLine", "cannot write to standard output: %1"), {std::strerror(errno)}));
   } else {
     // "x": a file that is there already is left as it is.
     std::FILE* file = std::fopen(output.c_str(), "wx");
     if (!file)
-      throw Exception("cannot write " + output + ": " + std::strerror(errno) +
-                      (errno == EEXIST ? " (the design was not written; remove the file or name another)" : ""));
+      throw Exception(TrArgs(errno == EEXIST ? Tr("VornikpMain", "cannot write %1: %2 (the design was not written; "
+                                                                 "remove the file or name another)")
+                                             : Tr("VornikpMain", "cannot write %1: %2"),
+                             {output, std::strerror(errno)}));
     int error = std::fputs(design.text.c_str(), file) < 0 ? errno : 0;
     if (std::fclose(file) != 0 && error == 0) error = errno;
     if (error != 0) {
       std::remove(output.c_str());
-      throw Exception("cannot write " + output + ": " + std::strerror(error));
+      throw Exception(TrArgs(Tr("VornikpMain", "cannot write %1: %2"), {output, std::strerror(error)}));
     }
   }
   for (const std::string& note : design.notes) std::fprintf(stderr, "%s: %s\n", program, note.c_str());
@@ -67,11 +70,11 @@ TApplicationInfo VornikpApplicationInfo() {
   return {"vornikp", "Vornik", VORNIK_VERSION, "vornikp"};
 }
 
-const char* const kVornikpSummary =
+const char* const kVornikpSummary = TR_NOOP("VornikpMain",
     "Two record editors on the table Table1 of the database alias TEST_DB; with\n"
     "--form, the record editor of a design file; with --new-form, the design of a\n"
     "record editor for any table, written from its schema.\n"
-    "The alias file, the environment and the exit status are described in vornikp(1).";
+    "The alias file, the environment and the exit status are described in vornikp(1).");
 
 std::string VornikpNoDisplayMessage(const std::string& program) {
   auto set = [](const char* name) {
@@ -79,7 +82,8 @@ std::string VornikpNoDisplayMessage(const std::string& program) {
     return v && *v;
   };
   if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return "";
-  return "vornikp: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-         "Run it under a virtual X server: xvfb-run -a " + program + "\n"
-         "(xvfb-run comes with the package xvfb).\n";
+  return TrArgs(Tr("VornikpMain", "vornikp: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                                  "Run it under a virtual X server: xvfb-run -a %1\n"
+                                  "(xvfb-run comes with the package xvfb).\n"),
+                {program});
 }

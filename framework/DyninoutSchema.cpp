@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Dyninout.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ bool WritesBare(const std::string& dataType) { return dataType == "I" || dataTyp
 // Why the type letter does not fit the column, or "".
 std::string LetterFault(const TColumnSchema& c, const std::string& dataType) {
   if (c.Kind == TColumnKind::Binary)
-    return "the column holds binary data (" + c.TypeName + "), which an edit box cannot carry.";
+    return TrArgs(Tr("Dyninout", "the column holds binary data (%1), which an edit box cannot carry."), {c.TypeName});
   if (IsNumberKind(c.Kind) && !WritesBare(dataType))
-    return std::string("the column holds ") + ColumnKindName(c.Kind) + " numbers, but the type letter \"" +
-           dataType + "\" quotes its values; write \"I\" or \"N\".";
+    return TrArgs(Tr("Dyninout", "the column holds %1 numbers, but the type letter \"%2\" quotes its values; write "
+                          "\"I\" or \"N\"."),
+                  {ColumnKindName(c.Kind), dataType});
   if (!IsNumberKind(c.Kind) && WritesBare(dataType))
-    return std::string("the column holds ") + ColumnKindName(c.Kind) + " values, but the type letter \"" +
-           dataType + "\" writes them bare as numbers; write one that quotes them, such as \"S\".";
+    return TrArgs(Tr("Dyninout", "the column holds %1 values, but the type letter \"%2\" writes them bare as numbers; "
+                          "write one that quotes them, such as \"S\"."),
+                  {ColumnKindName(c.Kind), dataType});
   return "";
 }
 
@@ -49,13 +52,13 @@ std::string ValueFault(const TColumnSchema& c, const std::string& value) {
     // NOT NULL (its row id aside, which is Generated), and the row could
     // not be found by its key again.
     if ((c.NotNull || c.Key) && !c.HasDefault && !c.Generated && !c.ReadOnly)
-      return c.Name + " needs a value: the column cannot be left empty.";
+      return TrArgs(Tr("Dyninout", "%1 needs a value: the column cannot be left empty."), {c.Name});
     return "";
   }
   if (c.Kind == TColumnKind::Integer && !IsSqlNumberLiteral(value, false))
-    return c.Name + " takes a whole number, and \"" + value + "\" is not one.";
+    return TrArgs(Tr("Dyninout", "%1 takes a whole number, and \"%2\" is not one."), {c.Name, value});
   if (c.Kind == TColumnKind::Decimal && !IsDecimalNumber(value))
-    return c.Name + " takes a number, and \"" + value + "\" is not one.";
+    return TrArgs(Tr("Dyninout", "%1 takes a number, and \"%2\" is not one."), {c.Name, value});
   return "";
 }
 
@@ -96,7 +99,7 @@ void TDynSQLClass::CheckDescriptors() {
   for (const DescribedColumn& c : columns) {
     const std::string table = c.table.empty() ? lastTable : c.table;
     if (c.column.empty()) {
-      faults.push_back(c.label + ": the descriptor names no column (table.column).");
+      faults.push_back(TrArgs(Tr("Dyninout", "%1: the descriptor names no column (table.column)."), {c.label}));
       continue;
     }
     TTableSchema schema;
@@ -108,7 +111,7 @@ void TDynSQLClass::CheckDescriptors() {
     }
     const TColumnSchema* column = schema.FindColumn(c.column);
     if (!column) {
-      faults.push_back(c.label + ": the table " + schema.Name + " has no column " + c.column + ".");
+      faults.push_back(TrArgs(Tr("Dyninout", "%1: the table %2 has no column %3."), {c.label, schema.Name, c.column}));
       continue;
     }
     if (const std::string fault = LetterFault(*column, c.dataType); !fault.empty())
@@ -116,10 +119,10 @@ void TDynSQLClass::CheckDescriptors() {
     // SQLite's row id takes a fresh number for a NULL; any other column
     // that takes a NULL stores it, and the fallback insert never runs.
     if (c.generated && !column->NotNull && !column->Generated)
-      faults.push_back(c.label +
-                       ": the column can take a NULL, so on an empty table the key would be stored empty "
-                       "(MaxPlusOne makes it one above the largest value, and an empty table has none); "
-                       "declare the column NOT NULL.");
+      faults.push_back(TrArgs(Tr("Dyninout", "%1: the column can take a NULL, so on an empty table the key would be "
+                                      "stored empty (MaxPlusOne makes it one above the largest value, and an "
+                                      "empty table has none); declare the column NOT NULL."),
+                              {c.label}));
     if (column->Kind == TColumnKind::Text && column->Width > 0 && c.componentIndex >= 0 &&
         c.componentIndex < ComponentCount()) {
       TComponent* box = Components(c.componentIndex);

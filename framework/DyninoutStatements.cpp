@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "framework/Dyninout.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ bool NamesQuery(const TDynSQLClass& form, std::int16_t queryIndex) {
 // but that changed no row did not do what the user asked for.
 bool ChangedRows(const TDynSQLClass& form, std::int16_t queryIndex) {
   if (dynamic_cast<TQuery*>(form.Components(queryIndex))->RowsAffected() != 0) return true;
-  ShowError("No row matches the key; nothing was changed.");
+  ShowError(Tr("Dyninout", "No row matches the key; nothing was changed."));
   return false;
 }
 
@@ -395,7 +396,7 @@ bool TDynSQLClass::RunStatement(TStatementKind kind, const TBuiltStatement& buil
                                 std::int16_t queryIndex) {
   // Running nothing is no success: the user's values stay where they are.
   if (!NamesQuery(*this, queryIndex)) {
-    ShowError(std::string("No query runs ") + StatementKindWord(kind) + " statements");
+    ShowError(TrArgs(Tr("Dyninout", "No query runs %1 statements"), {StatementKindWord(kind)}));
     return false;
   }
   if (RunBuilt(built, queryIndex) != 1) return false;

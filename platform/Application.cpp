@@ -10,6 +10,7 @@
 #include "Events.h"
 #include "Exceptions.h"
 #include "Platform.h"
+#include "internal/Translations.h"
 
 TApplication* Application = nullptr;
 
@@ -24,6 +25,7 @@ QEventLoop* runLoop = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   if (!QApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
+  vornik_internal::InstallTranslators();
   // The main form's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterPlatformClasses();
@@ -103,6 +105,9 @@ int RunMainBlock(const std::function<void()>& block) {
 int RunConsoleBlock(int& argc, char** argv, const std::function<void()>& block) {
   // The database drivers are plugins, found through the core application.
   std::unique_ptr<QCoreApplication> core;
-  if (!QCoreApplication::instance()) core = std::make_unique<QCoreApplication>(argc, argv);
+  if (!QCoreApplication::instance()) {
+    core = std::make_unique<QCoreApplication>(argc, argv);
+    vornik_internal::InstallTranslators();
+  }
   return RunReportingExceptions(block, ReportOnStandardError) ? 0 : 1;
 }

@@ -6,11 +6,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "Translate.h"
+#include "internal/Translations.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// The reader's own texts ("Options:", its faults) are the toolkit's, which
+// it translates only through an application object. Before the program
+// makes one, a core one stands in while the reader works, for a user with
+// translations.
+class TranslatingCore {
+ public:
+  TranslatingCore() {
+    if (QCoreApplication::instance() || !vornik_internal::TranslationsLoaded()) return;
+    core_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    vornik_internal::InstallTranslators();
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "vornikp";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> core_;
+};
 
 }  // namespace
 
@@ -29,8 +52,9 @@ struct TCommandLine::Impl {
   int Print(const QString& text) const {
     const std::string bytes = S(text);
     if (std::fputs(bytes.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "%s: cannot write to standard output: %s\n", S(Name()).c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "%s: %s\n", S(Name()).c_str(),
+                   TrArgs(Tr("CommandLine", "cannot write to standard output: %1"), {std::strerror(errno)})
+                       .c_str());
       return 1;
     }
     return 0;
@@ -41,8 +65,8 @@ TCommandLine::TCommandLine(const std::string& summary) : impl_(std::make_unique<
   impl_->parser.setApplicationDescription(Q(summary));
   // The toolkit's own help options would also offer --help-all for its
   // options, which this parser does not take; these two are the usual ones.
-  impl_->parser.addOption(QCommandLineOption({"h", "help"}, "Shows this help and exits."));
-  impl_->parser.addOption(QCommandLineOption({"v", "version"}, "Shows the version and exits."));
+  impl_->parser.addOption(QCommandLineOption({"h", "help"}, Q(Tr("CommandLine", "Shows this help and exits."))));
+  impl_->parser.addOption(QCommandLineOption({"v", "version"}, Q(Tr("CommandLine", "Shows the version and exits."))));
 }
 
 TCommandLine::~TCommandLine() = default;
@@ -61,6 +85,7 @@ void TCommandLine::AddArgument(const std::string& name, const std::string& descr
 }
 
 std::optional<int> TCommandLine::Parse(int argc, const char* const* argv) {
+  const TranslatingCore core;
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   impl_->program = args.isEmpty() ? QString() : args.first();
@@ -70,7 +95,7 @@ std::optional<int> TCommandLine::Parse(int argc, const char* const* argv) {
     return impl_->Print(impl_->Name() + ' ' + QCoreApplication::applicationVersion() + '\n');
   const QStringList given = impl_->parser.positionalArguments();
   if (given.size() > impl_->argumentSyntax.size())
-    return UsageError("Unexpected argument '" + S(given[impl_->argumentSyntax.size()]) + "'.");
+    return UsageError(TrArgs(Tr("CommandLine", "Unexpected argument '%1'."), {S(given[impl_->argumentSyntax.size()])}));
   return std::nullopt;
 }
 
@@ -87,6 +112,7 @@ std::vector<std::string> TCommandLine::Arguments() const {
 }
 
 int TCommandLine::UsageError(const std::string& message) const {
+  const TranslatingCore core;
   std::fprintf(stderr, "%s: %s\n%s", S(impl_->Name()).c_str(), message.c_str(), HelpText().c_str());
   return kUsageError;
 }
@@ -95,8 +121,9 @@ std::string TCommandLine::HelpText() const {
   // The toolkit's first line names the program by its own application
   // object, which does not exist yet while the command line is read; the
   // usage line is written here, the rest is the toolkit's.
-  QString usage = "Usage: " + (impl_->program.isEmpty() ? impl_->Name() : impl_->program) +
-                  " [options]";
+  const TranslatingCore core;
+  QString usage = Q(TrArgs(Tr("CommandLine", "Usage: %1 [options]"),
+                           {S(impl_->program.isEmpty() ? impl_->Name() : impl_->program)}));
   for (const QString& syntax : impl_->argumentSyntax) usage += ' ' + syntax;
   const QString text = impl_->parser.helpText();
   const qsizetype endOfFirstLine = text.indexOf('\n');

@@ -8,8 +8,12 @@ set -euo pipefail
 mode=${1:-run}
 # libsqlite3-dev and libpq-dev: the program reads rows through SQLite's and
 # libpq's own interfaces on the connections that Qt SQL opens.
+# qt6-tools-dev: the CMake module and (through its dependencies) lrelease
+# that compile the program's translations; qt6-translations-l10n: Qt's own
+# texts (the buttons of message boxes) in the user's language.
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-          libsqlite3-dev libpq-dev fonts-dejavu-core fonts-dejavu-extra)
+          libsqlite3-dev libpq-dev fonts-dejavu-core fonts-dejavu-extra
+          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 case "$mode" in
   run) ;;
   test)

@@ -13,6 +13,17 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The tests check the program's texts as written, in English, whatever
+  // the language of the machine; the programs that they start inherit it.
+  // A test program of translations names its language instead (the locale
+  // need not be installed: the toolkit reads the language from these).
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+#ifdef VORNIK_TEST_LOCALE
+  setenv("LANG", VORNIK_TEST_LOCALE, 1);
+  setenv("LC_ALL", VORNIK_TEST_LOCALE, 1);
+#else
+  setenv("LANG", "C.UTF-8", 1);
+#endif
 
   std::unique_ptr<vornik_test::TempFolder> root;
   try {

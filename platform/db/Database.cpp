@@ -18,6 +18,7 @@
 #include "internal/DatabaseImpl.h"
 #include "internal/Engine.h"
 #include "internal/Engines.h"
+#include "../Translate.h"
 
 using platform_internal::DatabaseImpl;
 using platform_internal::Engine;
@@ -104,8 +105,8 @@ EDBEngineError platform_internal::EngineError(const QSqlError& error, const Data
   const Engine& engine = *connection.engine;
   const TDbErrorKind kind = engine.ErrorKind(code, connection.db.isOpen());
   if (kind == TDbErrorKind::Busy)
-    return EDBEngineError("The database is busy: another user holds a lock on the data. Nothing was "
-                          "changed; try again later.\n(" + text + ")",
+    return EDBEngineError(TrArgs(Tr("Database", "The database is busy: another user holds a lock on the data. "
+                                                "Nothing was changed; try again later.\n(%1)"), {text}),
                           kind, code);
   const std::string fault = engine.FileFault(code, connection.params.database, text);
   if (!fault.empty())

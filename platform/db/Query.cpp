@@ -22,6 +22,7 @@
 #include "internal/DatabaseImpl.h"
 #include "internal/Engine.h"
 #include "internal/ResultCache.h"
+#include "../Translate.h"
 
 using platform_internal::DataSetImpl;
 
@@ -152,17 +153,21 @@ void Restore(platform_internal::DatabaseImpl& connection, Lost lost) {
   const bool told = connection.lossReported;
   const std::string cause = platform_internal::Reconnect(connection);
   connection.lossReported = !cause.empty();
-  const char* outcome = lost == Lost::BeforeAChange   ? "the change was not made"
-                        : lost == Lost::DuringAChange ? "it is not known whether the change was made"
+  const char* outcome = lost == Lost::BeforeAChange   ? TR_NOOP("Database", "the change was not made")
+                        : lost == Lost::DuringAChange ? TR_NOOP("Database", "it is not known whether the change was made")
                                                       : nullptr;
   if (!cause.empty()) {
-    std::string text = "The database server of alias '" + connection.params.name + "' cannot be reached";
-    if (outcome) text += std::string("; ") + outcome;
-    throw EDatabaseError(text + ". Try again later.\n(" + cause + ")", TDbErrorKind::Unreachable, "");
+    const std::string text =
+        outcome ? TrArgs(Tr("Database", "The database server of alias '%1' cannot be reached; %2. Try again "
+                                        "later.\n(%3)"),
+                         {connection.params.name, Tr("Database", outcome), cause})
+                : TrArgs(Tr("Database", "The database server of alias '%1' cannot be reached. Try again later.\n(%2)"),
+                         {connection.params.name, cause});
+    throw EDatabaseError(text, TDbErrorKind::Unreachable, "");
   }
   if (outcome && !(told && lost == Lost::BeforeAChange))
-    throw EDatabaseError(std::string("The connection to the database was lost and has been restored; ") +
-                             outcome + ".",
+    throw EDatabaseError(TrArgs(Tr("Database", "The connection to the database was lost and has been restored; %1."),
+                                {Tr("Database", outcome)}),
                          TDbErrorKind::ConnectionLost, "");
 }
 

@@ -1,0 +1,263 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>kann nicht auf die Standardausgabe schreiben: %1</translation>
+    </message>
+    <message>
+        <source>Shows this help and exits.</source>
+        <translation>Zeigt diese Hilfe und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>Shows the version and exits.</source>
+        <translation>Zeigt die Version und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>Aufruf: %1 [Optionen]</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>The database is busy: another user holds a lock on the data. Nothing was changed; try again later.
+(%1)</source>
+        <translation>Die Datenbank ist belegt: Ein anderer Benutzer hält eine Sperre auf den Daten. Es wurde nichts geändert; versuchen Sie es später noch einmal.
+(%1)</translation>
+    </message>
+    <message>
+        <source>the change was not made</source>
+        <translation>die Änderung wurde nicht ausgeführt</translation>
+    </message>
+    <message>
+        <source>it is not known whether the change was made</source>
+        <translation>es ist nicht bekannt, ob die Änderung ausgeführt wurde</translation>
+    </message>
+    <message>
+        <source>The database server of alias &apos;%1&apos; cannot be reached; %2. Try again later.
+(%3)</source>
+        <translation>Der Datenbankserver des Alias „%1“ ist nicht erreichbar; %2. Versuchen Sie es später noch einmal.
+(%3)</translation>
+    </message>
+    <message>
+        <source>The database server of alias &apos;%1&apos; cannot be reached. Try again later.
+(%2)</source>
+        <translation>Der Datenbankserver des Alias „%1“ ist nicht erreichbar. Versuchen Sie es später noch einmal.
+(%2)</translation>
+    </message>
+    <message>
+        <source>The connection to the database was lost and has been restored; %1.</source>
+        <translation>Die Verbindung zur Datenbank war unterbrochen und wurde wiederhergestellt; %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Dyninout</name>
+    <message>
+        <source>the column holds binary data (%1), which an edit box cannot carry.</source>
+        <translation>die Spalte enthält Binärdaten (%1), die ein Eingabefeld nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>the column holds %1 numbers, but the type letter &quot;%2&quot; quotes its values; write &quot;I&quot; or &quot;N&quot;.</source>
+        <translation>die Spalte enthält Zahlen (%1), aber der Typbuchstabe „%2“ setzt ihre Werte in Anführungszeichen; schreiben Sie „I“ oder „N“.</translation>
+    </message>
+    <message>
+        <source>the column holds %1 values, but the type letter &quot;%2&quot; writes them bare as numbers; write one that quotes them, such as &quot;S&quot;.</source>
+        <translation>die Spalte enthält Werte (%1), aber der Typbuchstabe „%2“ schreibt sie ohne Anführungszeichen als Zahlen; schreiben Sie einen, der sie in Anführungszeichen setzt, etwa „S“.</translation>
+    </message>
+    <message>
+        <source>%1 needs a value: the column cannot be left empty.</source>
+        <translation>%1 braucht einen Wert: Die Spalte darf nicht leer bleiben.</translation>
+    </message>
+    <message>
+        <source>%1 takes a whole number, and &quot;%2&quot; is not one.</source>
+        <translation>%1 nimmt eine ganze Zahl auf, und „%2“ ist keine.</translation>
+    </message>
+    <message>
+        <source>%1 takes a number, and &quot;%2&quot; is not one.</source>
+        <translation>%1 nimmt eine Zahl auf, und „%2“ ist keine.</translation>
+    </message>
+    <message>
+        <source>%1: the descriptor names no column (table.column).</source>
+        <translation>%1: Die Beschreibung nennt keine Spalte (Tabelle.Spalte).</translation>
+    </message>
+    <message>
+        <source>%1: the table %2 has no column %3.</source>
+        <translation>%1: Die Tabelle %2 hat keine Spalte %3.</translation>
+    </message>
+    <message>
+        <source>%1: the column can take a NULL, so on an empty table the key would be stored empty (MaxPlusOne makes it one above the largest value, and an empty table has none); declare the column NOT NULL.</source>
+        <translation>%1: Die Spalte kann NULL aufnehmen, daher würde der Schlüssel in einer leeren Tabelle leer gespeichert (MaxPlusOne macht ihn um eins größer als den größten Wert, und eine leere Tabelle hat keinen); deklarieren Sie die Spalte als NOT NULL.</translation>
+    </message>
+    <message>
+        <source>No row matches the key; nothing was changed.</source>
+        <translation>Keine Zeile passt zum Schlüssel; es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>No query runs %1 statements</source>
+        <translation>Keine Abfrage führt %1-Anweisungen aus</translation>
+    </message>
+</context>
+<context>
+    <name>FormGenerator</name>
+    <message>
+        <source>has a space in its name</source>
+        <translation>hat ein Leerzeichen im Namen</translation>
+    </message>
+    <message>
+        <source>has a dot in its name</source>
+        <translation>hat einen Punkt im Namen</translation>
+    </message>
+    <message>
+        <source>has a control character in its name</source>
+        <translation>hat ein Steuerzeichen im Namen</translation>
+    </message>
+    <message>
+        <source>Database alias &apos;%1&apos; has no table %2</source>
+        <translation>Der Datenbank-Alias „%1“ hat keine Tabelle %2</translation>
+    </message>
+    <message>
+        <source>The table %1 %2, which the editor&apos;s column texts cannot carry.</source>
+        <translation>Die Tabelle %1 %2, was die Spaltentexte des Editors nicht aufnehmen können.</translation>
+    </message>
+    <message>
+        <source>The table name %1 is too long for the editor&apos;s column texts (%2 characters with the column&apos;s name).</source>
+        <translation>Der Tabellenname %1 ist zu lang für die Spaltentexte des Editors (%2 Zeichen samt dem Namen der Spalte).</translation>
+    </message>
+    <message>
+        <source>holds binary data (%1), which an edit box cannot carry</source>
+        <translation>enthält Binärdaten (%1), die ein Eingabefeld nicht aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>is computed by the database, which takes no value for it</source>
+        <translation>wird von der Datenbank berechnet, die keinen Wert für sie annimmt</translation>
+    </message>
+    <message>
+        <source>has a name too long for a column text (%1 characters with the table&apos;s name)</source>
+        <translation>hat einen zu langen Namen für einen Spaltentext (%1 Zeichen samt dem Namen der Tabelle)</translation>
+    </message>
+    <message>
+        <source>The column %1 %2; the editor leaves it out.</source>
+        <translation>Die Spalte %1 %2; der Editor lässt sie aus.</translation>
+    </message>
+    <message>
+        <source> Adding a row will fail, since the column needs a value.</source>
+        <translation> Das Hinzufügen einer Zeile wird scheitern, da die Spalte einen Wert braucht.</translation>
+    </message>
+    <message>
+        <source>The key %1 can take a NULL (it is not declared NOT NULL): a new row&apos;s key made as its maximum plus one would be stored empty on an empty table, so the editor leaves the key to the user, who types it for each new row.</source>
+        <translation>Der Schlüssel %1 kann NULL aufnehmen (er ist nicht als NOT NULL deklariert): Der Schlüssel einer neuen Zeile, gebildet als sein Maximum plus eins, würde in einer leeren Tabelle leer gespeichert; daher überlässt der Editor den Schlüssel dem Benutzer, der ihn für jede neue Zeile eingibt.</translation>
+    </message>
+    <message>
+        <source>The column %1 holds up to %2 characters; its box carries %3.</source>
+        <translation>Die Spalte %1 fasst bis zu %2 Zeichen; ihr Eingabefeld nimmt %3 auf.</translation>
+    </message>
+    <message>
+        <source>No column of the table %1 can be carried by an edit box.</source>
+        <translation>Keine Spalte der Tabelle %1 kann von einem Eingabefeld aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>The table %1 has no primary key: the editor adds rows, but offers no Update and no Delete.</source>
+        <translation>Die Tabelle %1 hat keinen Primärschlüssel: Der Editor fügt Zeilen hinzu, bietet aber kein Update und kein Delete.</translation>
+    </message>
+    <message>
+        <source>The primary key of %1 is not wholly in the editor: it adds rows, but offers no Update and no Delete.</source>
+        <translation>Der Primärschlüssel von %1 ist nicht ganz im Editor: Er fügt Zeilen hinzu, bietet aber kein Update und kein Delete.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordEditor</name>
+    <message>
+        <source>The table has changed; it will be refreshed when you are done.</source>
+        <translation>Die Tabelle wurde geändert; sie wird aufgefrischt, wenn Sie fertig sind.</translation>
+    </message>
+    <message>
+        <source>The table has changed, but it could not be read again: %1</source>
+        <translation>Die Tabelle wurde geändert, konnte aber nicht neu gelesen werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TableEditor</name>
+    <message>
+        <source>%1 holds %2 characters, more than the 255 that its box shows. An update would cut it, so the row was not changed.</source>
+        <translation>%1 enthält %2 Zeichen, mehr als die 255, die sein Eingabefeld zeigt. Ein Update würde den Wert kürzen, daher wurde die Zeile nicht geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>VornikpMain</name>
+    <message>
+        <source>Opens the record editor of the design file &lt;FILE&gt; in place of the two sample editors.</source>
+        <translation>Öffnet den Datensatz-Editor der Entwurfsdatei &lt;FILE&gt; anstelle der beiden Beispiel-Editoren.</translation>
+    </message>
+    <message>
+        <source>Writes the design of a record editor for the table TABLE of the database alias ALIAS, from the table&apos;s schema, and exits.</source>
+        <translation>Schreibt den Entwurf eines Datensatz-Editors für die Tabelle TABLE des Datenbank-Alias ALIAS aus dem Schema der Tabelle und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>With --new-form: writes the design to &lt;FILE&gt;, which must not exist yet, in place of standard output.</source>
+        <translation>Mit --new-form: schreibt den Entwurf in &lt;FILE&gt;, die noch nicht existieren darf, anstatt auf die Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>With --new-form: the database alias, such as TEST_DB.</source>
+        <translation>Mit --new-form: der Datenbank-Alias, etwa TEST_DB.</translation>
+    </message>
+    <message>
+        <source>With --new-form: the table, such as Table1.</source>
+        <translation>Mit --new-form: die Tabelle, etwa Table1.</translation>
+    </message>
+    <message>
+        <source>--form and --new-form do not go together.</source>
+        <translation>--form und --new-form passen nicht zusammen.</translation>
+    </message>
+    <message>
+        <source>--new-form takes a database alias and a table, as in --new-form TEST_DB Table1.</source>
+        <translation>--new-form nimmt einen Datenbank-Alias und eine Tabelle, wie in --new-form TEST_DB Table1.</translation>
+    </message>
+    <message>
+        <source>--output goes with --new-form.</source>
+        <translation>--output gehört zu --new-form.</translation>
+    </message>
+    <message>
+        <source>--output needs a file name.</source>
+        <translation>--output braucht einen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>--form needs a file name.</source>
+        <translation>--form braucht einen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2 (the design was not written; remove the file or name another)</source>
+        <translation>kann %1 nicht schreiben: %2 (der Entwurf wurde nicht geschrieben; entfernen Sie die Datei oder nennen Sie eine andere)</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>kann %1 nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>Two record editors on the table Table1 of the database alias TEST_DB; with
+--form, the record editor of a design file; with --new-form, the design of a
+record editor for any table, written from its schema.
+The alias file, the environment and the exit status are described in vornikp(1).</source>
+        <translation>Zwei Datensatz-Editoren für die Tabelle Table1 des Datenbank-Alias TEST_DB; mit
+--form der Datensatz-Editor einer Entwurfsdatei; mit --new-form der Entwurf
+eines Datensatz-Editors für eine beliebige Tabelle, aus ihrem Schema geschrieben.
+Die Alias-Datei, die Umgebung und der Exit-Status sind in vornikp(1) beschrieben.</translation>
+    </message>
+    <message>
+        <source>vornikp: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Run it under a virtual X server: xvfb-run -a %1
+(xvfb-run comes with the package xvfb).
+</source>
+        <translation>vornikp: keine Anzeige gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).
+Starten Sie es unter einem virtuellen X-Server: xvfb-run -a %1
+(xvfb-run gehört zum Paket xvfb).
+</translation>
+    </message>
+</context>
+</TS>
