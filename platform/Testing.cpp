@@ -264,4 +264,10 @@ int DialogRecorder::ShowMessageBox(const std::string& text, TMsgDlgType type,
   return answer;
 }
 
+TConflictChoice DialogRecorder::ShowConflict(const TConflict& conflict) {
+  conflicts.push_back({conflict, ConflictTexts(conflict), Screen ? Screen->Cursor() : crDefault});
+  if (onConflict) onConflict(conflicts.back());
+  return conflictAnswer;
+}
+
 }  // namespace Testing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConflictDialog.h"
 #include "Dialogs.h"
 #include "Form.h"
 #include "ListBox.h"
@@ -98,6 +99,13 @@ struct RealBox {
 // the button with the text `press` (e.g. "OK").
 void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::string& press);
 
+// A conflict box that the recorder answered, with the texts it would show.
+struct RecordedConflict {
+  TConflict conflict;
+  TConflictTexts texts;
+  TCursor cursorWhileShown;
+};
+
 struct RecordedBox {
   std::string text;
   TMsgDlgType type;
@@ -114,7 +122,15 @@ class DialogRecorder : public TDialogService {
   ~DialogRecorder() override;
   int ShowMessageBox(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
                      long helpContext) override;
+  TConflictChoice ShowConflict(const TConflict& conflict) override;
   std::vector<RecordedBox> boxes;
+  // The conflict boxes, apart from the message boxes, and what each
+  // answers: "Keep mine" ("Delete anyway"), the choice that goes on with
+  // the user's action, unless set.
+  std::vector<RecordedConflict> conflicts;
+  TConflictChoice conflictAnswer = TConflictChoice::KeepMine;
+  // Called while a conflict box is "open".
+  std::function<void(const RecordedConflict&)> onConflict;
   // What every box answers.
   int answer = mrOk;
   // Called while a box is "open", for tests of what happens meanwhile.

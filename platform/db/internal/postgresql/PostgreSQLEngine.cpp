@@ -164,6 +164,13 @@ class Postgres final : public Engine {
                                            ChangeLook::Found found) const override {
     return std::make_unique<PostgreSQLLook>(connection.params, std::move(current), std::move(found));
   }
+
+  const char* BeginWriteStatement() const override { return "BEGIN"; }
+  std::string LockingRead(const std::string& select, bool forDelete) const override {
+    return select + (forDelete ? " FOR UPDATE" : " FOR NO KEY UPDATE");
+  }
+  // 25006: read_only_sql_transaction.
+  bool RefusedAsReadOnly(const std::string& code) const override { return code == "25006"; }
 };
 
 }  // namespace
