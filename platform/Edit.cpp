@@ -93,6 +93,10 @@ bool TEdit::Modified() const {
   return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
 }
 
+bool TEdit::ReadOnly() const { return WidgetOf<QLineEdit>(*this)->isReadOnly(); }
+
+void TEdit::SetReadOnly(bool readOnly) { WidgetOf<QLineEdit>(*this)->setReadOnly(readOnly); }
+
 int TEdit::MaxLength() const {
   return static_cast<const EditImpl&>(Impl()).validator->limit;
 }

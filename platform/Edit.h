@@ -21,6 +21,10 @@ class TEdit : public TControl {
   // lower (a length outside 1 to 255 sets 255). Text that the program sets
   // is cut at 255 only.
   int MaxLength() const;
+  // A read-only box shows its text and takes no typing; the program still
+  // sets it.
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
   void SetMaxLength(int length);
 };
 

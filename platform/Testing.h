@@ -106,6 +106,18 @@ struct RecordedConflict {
   TCursor cursorWhileShown;
 };
 
+// Runs `inspect` on the next real conflict box once it is open (its title,
+// its text, its buttons and the cells of its table, row by row), then
+// presses the button with the text `press`, or the Escape key for
+// "Escape".
+struct RealConflictBox {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+  std::vector<std::vector<std::string>> cells;
+};
+void OnNextConflictBox(std::function<void(const RealConflictBox&)> inspect, const std::string& press);
+
 struct RecordedBox {
   std::string text;
   TMsgDlgType type;
