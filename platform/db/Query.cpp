@@ -54,7 +54,12 @@ class TQuery::Lines : public TStringList {
 TQuery::TQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<Lines>(*this)) {}
 
 TQuery::~TQuery() {
-  EndWrite(false);
+  // A transaction left open ends without its changes.
+  try {
+    EndWrite(false);
+  } catch (...) {
+    // A rollback raises nothing; nothing else is left to end.
+  }
   Close();
 }
 
