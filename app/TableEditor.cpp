@@ -140,7 +140,7 @@ void TTableEditor::FormCreate(TObject* Sender) {
   for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
     if (d->ControlClass == "TQuery") continue;
     if (auto* box = dynamic_cast<TControl*>(Components(d->ComponentIndex)))
-      columns_.push_back({box, FieldOf(d->ColumnName.str())});
+      columns_.push_back({box, FieldOf(d->ColumnName.str()), d->KeyFlag == "P"});
     keyed_ = keyed_ || d->KeyFlag == "P";
   }
   ready_ = true;
@@ -190,6 +190,8 @@ void TTableEditor::ListBox1Click(TObject*) {
 
 void TTableEditor::EnableButtons() {
   AddUpdate->SetEnabled(keyed_ || KindOfCaption(AddUpdate->Caption()) == TStatementKind::Insert);
+  for (const ColumnBox& c : columns_)
+    if (auto* edit = dynamic_cast<TEdit*>(c.box); edit && c.key) edit->SetReadOnly(!InNewRowMode());
 }
 
 void TTableEditor::NewCancelClick(TObject* Sender) {

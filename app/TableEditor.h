@@ -76,6 +76,7 @@ class TTableEditor : public TDynSQLClass {
   struct ColumnBox {
     TControl* box;
     std::string field;  // the list query's field of the column
+    bool key = false;   // a key column: read-only in browse mode
   };
   struct CutValue {
     ColumnBox column;
@@ -87,7 +88,9 @@ class TTableEditor : public TDynSQLClass {
   // loads (persistent fields, or a query open in the design).
   void CheckListedColumn();
   void SetText(TControl& box, const std::string& text);
-  // AddUpdate is enabled where its statement can run.
+  // AddUpdate is enabled where its statement can run; a key box takes
+  // typing only in new-record mode (in browse mode a typed key would name
+  // a row that was never shown).
   void EnableButtons();
 
   std::vector<ColumnBox> columns_;

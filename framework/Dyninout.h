@@ -10,6 +10,8 @@
 //    whenever the form needs the columns.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,20 @@ class TDynSQLClass : public TForm {
   // database: true.
   bool CheckColumnValues(TStatementKind Kind, const TStatementColumns& Collected);
 
+  // ---- The row as it was shown ----
+  //
+  // Whenever the program sets the text of a key column's box (a row is
+  // shown: a click, the first row after a reopen, the row that a refresh
+  // keeps), the form reads that row by its key and keeps the values of
+  // every column that its descriptors name, as the database gives them in
+  // text (a NULL told apart from an empty text). A key that the user types
+  // names a row that was never shown. An UPDATE or a DELETE then writes
+  // only over the row as it was shown (RunStatement).
+  void TextSetByProgram(TControl& control) override;
+  // The row kept for the key now in the key boxes, in the order of the
+  // columns given, or none when that row was not shown (or not there).
+  std::optional<TQuery::RowTexts> ShownRow(const std::vector<TColumnValue>& columns) const;
+
   // The allocation guard, tested before the framework makes one of its
   // records: false, after a "Not enough memory" warning box, when the
   // largest free block of the heap (MaxAvail) is smaller than 4 bytes.
@@ -302,7 +318,8 @@ class TDynSQLClass : public TForm {
   // (RunBuilt) through the query at queryIndex. True when it ran and did
   // what it should (an UPDATE or a DELETE changed a row); an INSERT or a
   // DELETE then empties the controls.
-  bool RunStatement(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex);
+  bool RunStatement(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex,
+                    const TStatementColumns& collected);
   // The database of the query at that index when it is connected, else
   // nullptr.
   TDatabase* ConnectedDatabaseOf(std::int16_t queryIndex) const;
@@ -311,6 +328,27 @@ class TDynSQLClass : public TForm {
   static bool IsGeneratedKey(const std::string& option);
 
   bool descriptorsChecked_ = false;
+
+  // The row as it was shown (TextSetByProgram), by the key it was read by.
+  struct TKeptShownRow {
+    std::vector<std::string> key;      // the key columns' values, in descriptor order
+    std::vector<std::string> columns;  // the columns read, as the statements write them
+    std::optional<TQuery::RowTexts> values;  // none when no row had the key
+  };
+  std::optional<TKeptShownRow> shown_;
+  std::unique_ptr<TQuery> rowReader_;  // reads the rows, on the statements' database
+  bool settingRow_ = false;  // the form itself sets the boxes: no row is shown
+  TQuery& RowReader(const std::string& databaseName);
+  void KeepRow(const std::vector<TColumnValue>& columns, std::optional<TQuery::RowTexts> values);
+  // An UPDATE or a DELETE with a check of the row as it was shown: in one
+  // transaction, the row read again with a lock and compared; the statement
+  // runs only over an unchanged row (or none), else the conflict box asks.
+  // RunBuilt's result: 1 when the statement ran, else 0.
+  std::int16_t RunChecked(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex,
+                          const TStatementColumns& collected);
+  // The statement's attempts (and an INSERT's fallback) on the query,
+  // without a box: false with the failure's text.
+  bool RunAttempts(const TBuiltStatement& built, TQuery& query, std::string& errorText);
 };
 
 constexpr unsigned WM_DYNSQL = WM_USER + 100;  // 1124

@@ -71,6 +71,15 @@ std::int16_t TDynSQLClass::RunBuilt(const TBuiltStatement& built, std::int16_t q
 
   WaitCursor wait;
   std::string errorText;
+  if (!RunAttempts(built, query, errorText)) {
+    // The wait cursor stays on while the box is shown.
+    ShowError(errorText);
+    result = 0;
+  }
+  return result;
+}
+
+bool TDynSQLClass::RunAttempts(const TBuiltStatement& built, TQuery& query, std::string& errorText) {
   bool failed = false;
   // A fallback prepared means a generated key. Another user's Add may take
   // the same maximum first: the database then refuses the key as a
@@ -114,13 +123,7 @@ std::int16_t TDynSQLClass::RunBuilt(const TBuiltStatement& built, std::int16_t q
     if (!failed || !generatedKey || kind != TDbErrorKind::UniqueViolation || round == kKeyTries) break;
     PauseBeforeRetry(round);
   }
-
-  if (failed) {
-    // The wait cursor stays on while the box is shown.
-    ShowError(errorText);
-    result = 0;
-  }
-  return result;
+  return !failed;
 }
 
 void TDynSQLClass::WMDynSQLMessage(TMessage& Message) {
@@ -372,7 +375,7 @@ bool TDynSQLClass::ExecAddUpdate(TObject* /*Sender*/, const String255& Caption) 
   TClauseLists lists{std::move(ColumnList), std::move(ValueList), std::move(collected.InsertColumns),
                      std::move(collected.InsertValues), collected.ParamCount};
   return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), GenerateKey == 1),
-                      QueryIndex);
+                      QueryIndex, collected.Columns);
 }
 
 bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) {
@@ -389,19 +392,225 @@ bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) {
   if (!CheckColumnValues(kind, collected.Columns)) return false;
   TClauseLists lists;
   lists.ValueList = std::move(WhereList);
-  return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), false), QueryIndex);
+  return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), false), QueryIndex,
+                      collected.Columns);
 }
 
 bool TDynSQLClass::RunStatement(TStatementKind kind, const TBuiltStatement& built,
-                                std::int16_t queryIndex) {
+                                std::int16_t queryIndex, const TStatementColumns& collected) {
   // Running nothing is no success: the user's values stay where they are.
   if (!NamesQuery(*this, queryIndex)) {
     ShowError(TrArgs(Tr("Dyninout", "No query runs %1 statements"), {StatementKindWord(kind)}));
     return false;
   }
-  if (RunBuilt(built, queryIndex) != 1) return false;
+  // An UPDATE or a DELETE by a key, on a connected database, writes only
+  // over the row as it was shown.
+  const bool checked = kind != TStatementKind::Insert && !built.Lists.ValueList.empty() &&
+                       ConnectedDatabaseOf(queryIndex) != nullptr;
+  if ((checked ? RunChecked(kind, built, queryIndex, collected) : RunBuilt(built, queryIndex)) != 1)
+    return false;
   if (kind == TStatementKind::Update) return ChangedRows(*this, queryIndex);
   if (kind == TStatementKind::Delete && !ChangedRows(*this, queryIndex)) return false;
   ClearControls("Clear");
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The row as it was shown, and the check before an UPDATE or a DELETE
+
+namespace {
+
+// The read of one row by the key in `where` (the statement's own WHERE
+// list), over the columns as the statements write them.
+std::string RowSelect(const std::string& table, const std::vector<TColumnValue>& columns,
+                      const std::string& where) {
+  std::string list;
+  for (const TColumnValue& c : columns) list += (list.empty() ? "" : ", ") + c.Column;
+  return "SELECT " + list + " FROM " + table + " WHERE " + where;
+}
+
+std::vector<std::string> KeyValues(const std::vector<TColumnValue>& columns) {
+  std::vector<std::string> key;
+  for (const TColumnValue& c : columns)
+    if (c.Key) key.push_back(c.Value);
+  return key;
+}
+
+bool TypedInto(const TComponent* c) {
+  if (const auto* edit = dynamic_cast<const TEdit*>(c)) return edit->Modified();
+  if (const auto* memo = dynamic_cast<const TMemo*>(c)) return memo->Modified();
+  return false;
+}
+
+// A typed value as the statement stores it: an empty text is a NULL.
+TCellValue Stored(const std::string& value) {
+  return value.empty() ? TCellValue{} : TCellValue{value};
+}
+
+}  // namespace
+
+TQuery& TDynSQLClass::RowReader(const std::string& databaseName) {
+  if (!rowReader_) rowReader_ = std::make_unique<TQuery>(nullptr);
+  if (rowReader_->DatabaseName() != databaseName) {
+    rowReader_->EndWrite(false);
+    rowReader_->SetDatabaseName(databaseName);
+  }
+  return *rowReader_;
+}
+
+void TDynSQLClass::KeepRow(const std::vector<TColumnValue>& columns, std::optional<TQuery::RowTexts> values) {
+  TKeptShownRow kept;
+  kept.key = KeyValues(columns);
+  for (const TColumnValue& c : columns) kept.columns.push_back(c.Column);
+  kept.values = std::move(values);
+  shown_ = std::move(kept);
+}
+
+void TDynSQLClass::TextSetByProgram(TControl& control) {
+  TForm::TextSetByProgram(control);
+  if (settingRow_ || BuildMode.empty()) return;
+  const std::vector<TDescriptorEntry> entries = DescriptorEntries();
+  bool keyBox = false;
+  for (const TDescriptorEntry& e : entries)
+    keyBox = keyBox || (!e.IsQuery && e.Column.Key && e.Column.ComponentIndex >= 0 &&
+                        e.Column.ComponentIndex < ComponentCount() &&
+                        Components(e.Column.ComponentIndex) == &control);
+  if (!keyBox) return;
+  shown_.reset();
+
+  // The columns as an UPDATE would take them, each key with its box's text.
+  TStatementColumns columns;
+  std::int16_t deleteQuery = -1;
+  const bool parm = BuildMode == "ParmBuild";
+  for (const TDescriptorEntry& e : entries) {
+    if (e.IsQuery) {
+      if (RunsKind(e.KindWord, TStatementKind::Update)) columns.QueryIndex = e.Column.ComponentIndex;
+      if (RunsKind(e.KindWord, TStatementKind::Delete)) deleteQuery = e.Column.ComponentIndex;
+      continue;
+    }
+    TColumnValue c = e.Column;
+    const int index = c.ComponentIndex;
+    if (index >= 0 && index < ComponentCount() && (Is<TEdit>(Components(index)) || Is<TMemo>(Components(index))))
+      c.Value = GetControlText(c.ComponentIndex).str();
+    if (parm || !c.Table.empty()) columns.Table = c.Table;
+    columns.Columns.push_back(std::move(c));
+  }
+  if (columns.QueryIndex < 0) columns.QueryIndex = deleteQuery;
+  const TDatabase* db = ConnectedDatabaseOf(columns.QueryIndex);
+  const std::string where = BuildClauseLists(TStatementKind::Delete, columns.Columns).ValueList;
+  if (!db || where.empty() || columns.Table.empty()) return;
+  // An empty key box shows no row.
+  for (const std::string& k : KeyValues(columns.Columns))
+    if (k.empty()) return;
+  try {
+    TQuery& reader = RowReader(db->DatabaseName());
+    KeepRow(columns.Columns, reader.ReadRow(RowSelect(columns.Table, columns.Columns, where)));
+  } catch (const EDatabaseError&) {
+    // The row cannot be read now: it counts as never shown, and the check
+    // before a write says so.
+  }
+}
+
+std::optional<TQuery::RowTexts> TDynSQLClass::ShownRow(const std::vector<TColumnValue>& columns) const {
+  if (!shown_ || !shown_->values || shown_->key != KeyValues(columns)) return std::nullopt;
+  TQuery::RowTexts row;
+  for (const TColumnValue& c : columns) {
+    const TComponent* box = c.ComponentIndex >= 0 && c.ComponentIndex < ComponentCount()
+                                ? Components(c.ComponentIndex)
+                                : nullptr;
+    // A key that the user typed names a row that was not shown.
+    if (c.Key && TypedInto(box)) return std::nullopt;
+    std::size_t at = 0;
+    while (at < shown_->columns.size() && shown_->columns[at] != c.Column) ++at;
+    if (at == shown_->columns.size() || at >= shown_->values->size()) return std::nullopt;
+    row.push_back((*shown_->values)[at]);
+  }
+  return row;
+}
+
+std::int16_t TDynSQLClass::RunChecked(TStatementKind kind, const TBuiltStatement& built, std::int16_t queryIndex,
+                                      const TStatementColumns& collected) {
+  tries_ = 0;
+  auto& query = *dynamic_cast<TQuery*>(Components(queryIndex));
+  TQuery& reader = RowReader(query.DatabaseName());
+  const std::vector<TColumnValue>& columns = collected.Columns;
+  const std::string select = RowSelect(collected.Table, columns, built.Lists.ValueList);
+  const TQuery::RowLock lock = kind == TStatementKind::Delete ? TQuery::RowLock::ForDelete : TQuery::RowLock::ForUpdate;
+  std::optional<TQuery::RowTexts> seen = ShownRow(columns);
+  bool seenShown = seen.has_value();
+
+  for (;;) {
+    std::optional<TQuery::RowTexts> now;
+    {
+      WaitCursor wait;
+      std::string errorText;
+      bool failed = false;
+      try {
+        reader.BeginWrite();
+        now = reader.ReadRow(select, lock);
+      } catch (const EDatabaseError& e) {
+        failed = true;
+        errorText = e.Message();
+      }
+      // A row that is gone is no conflict: the statement then changes no
+      // row, as it would without the check.
+      const bool unchanged = !failed && (!now || (seen && *seen == *now));
+      if (unchanged) {
+        failed = !RunAttempts(built, query, errorText);
+        std::optional<TQuery::RowTexts> written;
+        try {
+          if (!failed && kind == TStatementKind::Update && now) written = reader.ReadRow(select);
+          reader.EndWrite(!failed);
+        } catch (const EDatabaseError& e) {
+          failed = true;
+          errorText = e.Message();
+        }
+        if (!failed) {
+          // The boxes keep what was typed, which is now the row.
+          if (written) KeepRow(columns, std::move(written));
+          else shown_.reset();
+        }
+      }
+      // No lock is held while a box is open.
+      reader.EndWrite(false);
+      if (failed) {
+        ShowError(errorText);
+        return 0;
+      }
+      if (unchanged) return 1;
+    }
+
+    TConflict conflict;
+    conflict.IsDelete = kind == TStatementKind::Delete;
+    conflict.Seen = seenShown;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      conflict.Columns.push_back(columns[i].Column);
+      conflict.Now.push_back((*now)[i]);
+      conflict.Yours.push_back(Stored(columns[i].Value));
+      if (seen) conflict.AsSeen.push_back((*seen)[i]);
+      conflict.Changed.push_back(seen ? (*seen)[i] != (*now)[i] : (*now)[i] != conflict.Yours.back());
+    }
+    switch (ConflictDlg(conflict)) {
+      case TConflictChoice::KeepMine:
+        // Written over the row as the box showed it, if it is still so.
+        seen = now;
+        seenShown = true;
+        continue;
+      case TConflictChoice::TakeTheirs: {
+        const bool wasSetting = std::exchange(settingRow_, true);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          const int index = columns[i].ComponentIndex;
+          if (index < 0 || index >= ComponentCount()) continue;
+          const std::string text = (*now)[i].value_or("");
+          if (auto* edit = dynamic_cast<TEdit*>(Components(index))) edit->SetText(text);
+          else if (auto* memo = dynamic_cast<TMemo*>(Components(index))) memo->SetText(text);
+        }
+        settingRow_ = wasSetting;
+        KeepRow(columns, now);
+        return 0;
+      }
+      case TConflictChoice::Cancel:
+        return 0;
+    }
+  }
 }

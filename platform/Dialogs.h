@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+struct TConflict;
+enum class TConflictChoice;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
 using TMsgDlgButtons = std::set<TMsgDlgBtn>;
@@ -28,6 +31,9 @@ class TDialogService {
   virtual ~TDialogService() = default;
   virtual int ShowMessageBox(const std::string& text, TMsgDlgType type,
                              const TMsgDlgButtons& buttons, long helpContext) = 0;
+  // The box of a row that someone else changed (ConflictDialog.h); the
+  // real box unless a service answers it.
+  virtual TConflictChoice ShowConflict(const TConflict& conflict);
 };
 
 // Installs a service (not owned); nullptr restores the real boxes.

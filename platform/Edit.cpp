@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DesignRegistry.h"
+#include "Form.h"
 #include "ShortString.h"
 #include "internal/CharLimit.h"
 #include "internal/ControlImpl.h"
@@ -83,11 +84,18 @@ void TEdit::SetText(const std::string& text) {
   edit->setText(Q(CutToChars(text, 255)));
   validator.limit = limit;
   impl.programText = edit->text();
+  if (auto* form = dynamic_cast<TForm*>(Owner())) form->TextSetByProgram(*this);
 }
+
+std::string TEdit::ProgramText() const { return S(static_cast<const EditImpl&>(Impl()).programText); }
 
 bool TEdit::Modified() const {
   return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
 }
+
+bool TEdit::ReadOnly() const { return WidgetOf<QLineEdit>(*this)->isReadOnly(); }
+
+void TEdit::SetReadOnly(bool readOnly) { WidgetOf<QLineEdit>(*this)->setReadOnly(readOnly); }
 
 int TEdit::MaxLength() const {
   return static_cast<const EditImpl&>(Impl()).validator->limit;

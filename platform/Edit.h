@@ -15,10 +15,16 @@ class TEdit : public TControl {
   // True when the user's typing has made the text other than what the
   // program last set (typing it back as it was makes it false again).
   bool Modified() const;
+  // The text that the program last set (what Modified compares with).
+  std::string ProgramText() const;
   // The characters that the user can type into the box: 255 unless set
   // lower (a length outside 1 to 255 sets 255). Text that the program sets
   // is cut at 255 only.
   int MaxLength() const;
+  // A read-only box shows its text and takes no typing; the program still
+  // sets it.
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
   void SetMaxLength(int length);
 };
 

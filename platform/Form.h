@@ -111,6 +111,10 @@ class TForm : public TControl {
   // key raises Exception. An empty handler removes the form's handler.
   void SetKeyHandler(std::uint16_t key, TNotifyEvent handler);
 
+  // Called after the program (not the user's typing) has set the text of
+  // an edit box or memo that the form owns (SetText, a design's text).
+  virtual void TextSetByProgram(TControl& /*control*/) {}
+
  protected:
   // Registers an event handler that a design can name.
   void RegisterHandler(const std::string& name, TNotifyEvent handler);

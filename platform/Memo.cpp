@@ -10,6 +10,7 @@
 
 #include "DesignRegistry.h"
 #include "Exceptions.h"
+#include "Form.h"
 #include "internal/CharLimit.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
@@ -213,7 +214,10 @@ std::string TMemo::Text() const { return S(WidgetOf<QPlainTextEdit>(*this)->toPl
 void TMemo::SetText(const std::string& text) {
   WidgetOf<QPlainTextEdit>(*this)->setPlainText(Q(text));
   static_cast<MemoImpl&>(Impl()).ProgramSet();
+  if (auto* form = dynamic_cast<TForm*>(Owner())) form->TextSetByProgram(*this);
 }
+
+std::string TMemo::ProgramText() const { return S(static_cast<const MemoImpl&>(Impl()).programText); }
 
 bool TMemo::Modified() const {
   const auto& impl = static_cast<const MemoImpl&>(Impl());

@@ -28,6 +28,8 @@ class TMemo : public TControl {
   // True when the user's typing has made the text other than what the
   // program last set, through SetText or Lines.
   bool Modified() const;
+  // The text that the program last made it (what Modified compares with).
+  std::string ProgramText() const;
 
  private:
   std::unique_ptr<TStrings> lines_;

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Button.h"
 #include "Component.h"
+#include "ConflictDialog.h"
 #include "Control.h"
 #include "DesignRegistry.h"
 #include "DesignWriter.h"

@@ -3,6 +3,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableWidget>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -253,6 +258,51 @@ void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::strin
   timer->start();
 }
 
+void OnNextConflictBox(std::function<void(const RealConflictBox&)> inspect, const std::string& press) {
+  auto* timer = new QTimer(qApp);
+  auto tries = std::make_shared<int>(0);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, inspect, press] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = modal && modal->objectName() == QStringLiteral("ConflictDialog") ? qobject_cast<QDialog*>(modal) : nullptr;
+    if (!box) {
+      if (++*tries > 500) {
+        timer->stop();
+        timer->deleteLater();
+      }
+      return;
+    }
+    timer->stop();
+    timer->deleteLater();
+    RealConflictBox seen;
+    seen.title = box->windowTitle().toStdString();
+    if (auto* label = box->findChild<QLabel*>()) seen.text = label->text().toStdString();
+    QAbstractButton* target = nullptr;
+    auto* buttonRow = box->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* b : buttonRow ? buttonRow->buttons() : QList<QAbstractButton*>{}) {
+      const std::string text = b->text().remove(QLatin1Char('&')).toStdString();
+      seen.buttons.push_back(text);
+      if (text == press) target = b;
+    }
+    if (auto* table = box->findChild<QTableWidget*>()) {
+      for (int r = 0; r < table->rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int k = 0; k < table->columnCount(); ++k)
+          row.push_back(table->item(r, k) ? table->item(r, k)->text().toStdString() : "");
+        seen.cells.push_back(std::move(row));
+      }
+    }
+    if (inspect) inspect(seen);
+    if (target) {
+      target->click();
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(box, &escape);
+    }
+  });
+  timer->start();
+}
+
 DialogRecorder::DialogRecorder() : previous_(CurrentDialogService()) { SetDialogService(this); }
 
 DialogRecorder::~DialogRecorder() { SetDialogService(previous_); }
@@ -262,6 +312,12 @@ int DialogRecorder::ShowMessageBox(const std::string& text, TMsgDlgType type,
   boxes.push_back({text, type, buttons, helpContext, Screen ? Screen->Cursor() : crDefault});
   if (onShow) onShow(boxes.back());
   return answer;
+}
+
+TConflictChoice DialogRecorder::ShowConflict(const TConflict& conflict) {
+  conflicts.push_back({conflict, ConflictTexts(conflict), Screen ? Screen->Cursor() : crDefault});
+  if (onConflict) onConflict(conflicts.back());
+  return conflictAnswer;
 }
 
 }  // namespace Testing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConflictDialog.h"
 #include "Dialogs.h"
 #include "Form.h"
 #include "ListBox.h"
@@ -98,6 +99,25 @@ struct RealBox {
 // the button with the text `press` (e.g. "OK").
 void OnNextRealBox(std::function<void(const RealBox&)> inspect, const std::string& press);
 
+// A conflict box that the recorder answered, with the texts it would show.
+struct RecordedConflict {
+  TConflict conflict;
+  TConflictTexts texts;
+  TCursor cursorWhileShown;
+};
+
+// Runs `inspect` on the next real conflict box once it is open (its title,
+// its text, its buttons and the cells of its table, row by row), then
+// presses the button with the text `press`, or the Escape key for
+// "Escape".
+struct RealConflictBox {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+  std::vector<std::vector<std::string>> cells;
+};
+void OnNextConflictBox(std::function<void(const RealConflictBox&)> inspect, const std::string& press);
+
 struct RecordedBox {
   std::string text;
   TMsgDlgType type;
@@ -114,7 +134,15 @@ class DialogRecorder : public TDialogService {
   ~DialogRecorder() override;
   int ShowMessageBox(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
                      long helpContext) override;
+  TConflictChoice ShowConflict(const TConflict& conflict) override;
   std::vector<RecordedBox> boxes;
+  // The conflict boxes, apart from the message boxes, and what each
+  // answers: "Keep mine" ("Delete anyway"), the choice that goes on with
+  // the user's action, unless set.
+  std::vector<RecordedConflict> conflicts;
+  TConflictChoice conflictAnswer = TConflictChoice::KeepMine;
+  // Called while a conflict box is "open".
+  std::function<void(const RecordedConflict&)> onConflict;
   // What every box answers.
   int answer = mrOk;
   // Called while a box is "open", for tests of what happens meanwhile.

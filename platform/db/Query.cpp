@@ -54,7 +54,15 @@ class TQuery::Lines : public TStringList {
 
 TQuery::TQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique<Lines>(*this)) {}
 
-TQuery::~TQuery() { Close(); }
+TQuery::~TQuery() {
+  // A transaction left open ends without its changes.
+  try {
+    EndWrite(false);
+  } catch (...) {
+    // A rollback raises nothing; nothing else is left to end.
+  }
+  Close();
+}
 
 bool TQuery::TablesChanged() const { return watch_ && watch_->Changed(); }
 
@@ -376,6 +384,124 @@ void TQuery::ExecSQL() {
   }
   // Lost while the statement ran: whether the server ran it is not known.
   Restore(connection, Lost::DuringAChange);
+}
+
+// ---- A write over one row as it was read ----
+
+namespace {
+
+// Runs a statement that returns no rows on the connection.
+void RunText(platform_internal::DatabaseImpl& connection, const std::string& sql) {
+  // A transaction begun here is noted on a shared connection, as one that
+  // a statement leaves open.
+  const StatementScope scope(connection);
+  QSqlQuery q(connection.db);
+  q.setForwardOnly(true);
+  if (!q.exec(QString::fromStdString(sql))) throw platform_internal::EngineError(q.lastError(), connection);
+  q.finish();
+}
+
+// The first row that `sql` reads, in the text of a query's fields.
+std::optional<TQuery::RowTexts> ReadOne(platform_internal::DatabaseImpl& connection, const std::string& sql) {
+  const StatementScope scope(connection);
+  QSqlQuery q(connection.db);
+  q.setForwardOnly(true);
+  if (!q.exec(QString::fromStdString(sql))) throw platform_internal::EngineError(q.lastError(), connection);
+  if (!q.next()) {
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+      throw platform_internal::EngineError(q.lastError(), connection);
+    return std::nullopt;
+  }
+  TQuery::RowTexts row;
+  const int columns = q.record().count();
+  for (int i = 0; i < columns; ++i) {
+    const QVariant v = q.value(i);
+    if (v.isNull()) {
+      row.emplace_back();
+      continue;
+    }
+    const int type = v.typeId();
+    QByteArray text;
+    const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+    if (IsIntegerType(type) || type == QMetaType::ULongLong)
+      text = QByteArray::number(v.toLongLong());
+    else if (!dateOrTime || !connection.engine->ValueText(q, i, text))
+      text = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    row.emplace_back(std::string(text.constData(), static_cast<std::size_t>(text.size())));
+  }
+  q.finish();
+  return row;
+}
+
+}  // namespace
+
+void TQuery::BeginWrite() {
+  platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
+  try {
+    RunText(connection, connection.engine->BeginWriteStatement());
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
+    // Nothing was written: said as for a statement that found the
+    // connection lost before it was sent.
+    Restore(connection, Lost::BeforeAChange);
+    RunText(connection, connection.engine->BeginWriteStatement());
+  }
+  inWrite_ = true;
+}
+
+std::optional<TQuery::RowTexts> TQuery::ReadRow(const std::string& select, RowLock lock) {
+  platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+  const platform_internal::Engine& engine = *connection.engine;
+  if (lock == RowLock::None || !inWrite_) {
+    // A read on the side opens no lost connection again: the next
+    // statement or read of a query finds it lost and says so.
+    if (!platform_internal::ConnectionAlive(connection))
+      throw EDatabaseError("The connection to the database was lost.", TDbErrorKind::ConnectionLost, "");
+    return ReadOne(connection, select);
+  }
+  try {
+    return ReadOne(connection, engine.LockingRead(select, lock == RowLock::ForDelete));
+  } catch (const EDatabaseError& e) {
+    if (e.Kind() == TDbErrorKind::ConnectionLost) {
+      inWrite_ = false;
+      Restore(connection, Lost::BeforeAChange);
+      throw EDatabaseError("The connection to the database was lost and has been restored; the change was not made.",
+                           TDbErrorKind::ConnectionLost, "");
+    }
+    if (!engine.RefusedAsReadOnly(e.ErrorCode())) throw;
+  }
+  // A transaction that may not write locks nothing, and nothing can be
+  // written in it: the row as it stands now.
+  RunText(connection, "ROLLBACK");
+  RunText(connection, engine.BeginWriteStatement());
+  return ReadOne(connection, select);
+}
+
+void TQuery::EndWrite(bool commit) {
+  if (!inWrite_) return;
+  inWrite_ = false;
+  TDatabase* database = TDatabase::Find(databaseName_);
+  if (!database || !database->Connected()) return;
+  platform_internal::DatabaseImpl& connection = database->Impl();
+  if (commit) {
+    try {
+      RunText(connection, "COMMIT");
+      return;
+    } catch (const EDatabaseError&) {
+      try {
+        RunText(connection, "ROLLBACK");
+      } catch (const EDatabaseError&) {
+        // The transaction ended with the failure.
+      }
+      throw;
+    }
+  }
+  try {
+    RunText(connection, "ROLLBACK");
+  } catch (const EDatabaseError&) {
+    // A broken connection has ended the transaction already.
+  }
 }
 
 // "Active" waits for the loaded step, which runs in component order; a

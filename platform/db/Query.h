@@ -3,6 +3,7 @@
 // connection of a TDatabase.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,32 @@ class TQuery : public TDataSet {
   void ExecSQL();
   // Rows changed by the last ExecSQL.
   int RowsAffected() const { return rowsAffected_; }
+
+  // ---- A write over one row as it was read ----
+  //
+  // The values of one row as the engine gives them in text, the form that
+  // a query's fields give (AsString), with a NULL as no value.
+  using RowTexts = std::vector<std::optional<std::string>>;
+  enum class RowLock { None, ForUpdate, ForDelete };
+  // Opens a transaction that is to write, on the query's connection: the
+  // statements of any query on it run inside until EndWrite. SQLite takes
+  // the write lock at once. A failure raises EDatabaseError as ExecSQL
+  // does (a lock held elsewhere, a lost connection: the change was not
+  // made); no transaction is open then.
+  void BeginWrite();
+  // The one row that `select` reads (the first, when it reads more), or
+  // none; with a lock inside BeginWrite, the row stays locked until
+  // EndWrite (PostgreSQL: FOR NO KEY UPDATE, or FOR UPDATE for a delete).
+  // The query's own SQL and rows are left as they are. A failure raises as
+  // ExecSQL does; a lost connection has then not made the change. Without
+  // a lock, a connection found lost is not opened again here: that raises
+  // TDbErrorKind::ConnectionLost and leaves it to the next statement.
+  std::optional<RowTexts> ReadRow(const std::string& select, RowLock lock = RowLock::None);
+  // Commits or rolls back the transaction of BeginWrite; nothing when none
+  // is open. A commit that fails raises EDatabaseError (after rolling
+  // back); a rollback raises nothing.
+  void EndWrite(bool commit);
+  bool InWrite() const { return inWrite_; }
 
   // Set before an Open, this watches the tables that the query's rows come
   // from for changes that someone else makes: another connection (another
@@ -103,6 +130,7 @@ class TQuery : public TDataSet {
   std::vector<TParam> params_;
   bool prepared_ = false;
   int rowsAffected_ = -1;
+  bool inWrite_ = false;
   std::unique_ptr<platform_internal::ChangeWatch> watch_;
 };
 

@@ -130,9 +130,24 @@ class Engine {
   // True while the connection is inside a transaction.
   virtual bool InTransaction(const QSqlDatabase&) const { return false; }
 
-  // A change feed (which rows of the watched tables changed) and a locked
-  // read of one row for a conflict check (SELECT ... FOR UPDATE on
-  // PostgreSQL, BEGIN IMMEDIATE on SQLite) are to join here as virtuals.
+  // A change feed (which rows of the watched tables changed) is to join
+  // here as virtuals.
+
+  // ---- A write over a row as it was read ----
+  // TQuery::BeginWrite, ReadRow and EndWrite run these on one connection.
+  // The statement that opens a transaction which is to write: SQLite's
+  // "BEGIN IMMEDIATE" takes the write lock at once, so that no other
+  // connection writes between the read and the write; PostgreSQL's "BEGIN".
+  virtual const char* BeginWriteStatement() const = 0;
+  // `select`, a read of one row by its key, as the engine writes it to
+  // lock that row until the transaction ends: PostgreSQL adds FOR NO KEY
+  // UPDATE (an update, which leaves the key) or FOR UPDATE (a delete);
+  // SQLite adds nothing (the transaction holds the write lock).
+  virtual std::string LockingRead(const std::string& select, bool forDelete) const = 0;
+  // True when a locking read failed (its code) only because the
+  // transaction may not write: the row is then read without the lock, and
+  // the statement that follows fails as it would without the check.
+  virtual bool RefusedAsReadOnly(const std::string& code) const = 0;
 };
 
 }  // namespace platform_internal

@@ -250,6 +250,13 @@ class Postgres final : public Engine {
     const PGTransactionStatusType status = PQtransactionStatus(c);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
   }
+
+  const char* BeginWriteStatement() const override { return "BEGIN"; }
+  std::string LockingRead(const std::string& select, bool forDelete) const override {
+    return select + (forDelete ? " FOR UPDATE" : " FOR NO KEY UPDATE");
+  }
+  // 25006: read_only_sql_transaction.
+  bool RefusedAsReadOnly(const std::string& code) const override { return code == "25006"; }
 };
 
 }  // namespace

@@ -184,6 +184,10 @@ class Sqlite final : public Engine {
                                            ChangeLook::Found found) const override {
     return std::make_unique<SQLiteLook>(std::move(current), std::move(found));
   }
+
+  const char* BeginWriteStatement() const override { return "BEGIN IMMEDIATE"; }
+  std::string LockingRead(const std::string& select, bool) const override { return select; }
+  bool RefusedAsReadOnly(const std::string&) const override { return false; }
 };
 
 }  // namespace
