@@ -12,25 +12,32 @@
 #include <cstdio>
 
 #include "Dialogs.h"
+#include "Translate.h"
 #include "internal/ModalState.h"
 
-std::string ConflictCellText(const TCellValue& value) { return value ? *value : "(no value)"; }
+std::string ConflictCellText(const TCellValue& value) { return value ? *value : Tr("ConflictDialog", "(no value)"); }
 
 TConflictTexts ConflictTexts(const TConflict& c) {
   TConflictTexts t;
-  t.title = "The row was changed by someone else";
+  t.title = Tr("ConflictDialog", "The row was changed by someone else");
   if (!c.Seen)
-    t.text = "This row was not shown here before: its key was typed. Nothing has been " +
-             std::string(c.IsDelete ? "deleted" : "written") + " yet.";
+    t.text = c.IsDelete ? Tr("ConflictDialog",
+                             "This row was not shown here before: its key was typed. Nothing has been deleted yet.")
+                        : Tr("ConflictDialog",
+                             "This row was not shown here before: its key was typed. Nothing has been written yet.");
   else
-    t.text = "Someone else changed this row after it was shown here. Nothing has been " +
-             std::string(c.IsDelete ? "deleted" : "written") + " yet.";
-  t.headers = {"Column", "As you saw it", "Now in the database", "Yours"};
-  t.buttons = c.IsDelete ? std::vector<std::string>{"Delete anyway", "Cancel"}
-                         : std::vector<std::string>{"Keep mine", "Take theirs", "Cancel"};
+    t.text = c.IsDelete ? Tr("ConflictDialog",
+                             "Someone else changed this row after it was shown here. Nothing has been deleted yet.")
+                        : Tr("ConflictDialog",
+                             "Someone else changed this row after it was shown here. Nothing has been written yet.");
+  t.headers = {Tr("ConflictDialog", "Column"), Tr("ConflictDialog", "As you saw it"),
+               Tr("ConflictDialog", "Now in the database"), Tr("ConflictDialog", "Yours")};
+  t.buttons = c.IsDelete ? std::vector<std::string>{Tr("ConflictDialog", "Delete anyway"), Tr("ConflictDialog", "Cancel")}
+                         : std::vector<std::string>{Tr("ConflictDialog", "Keep mine"), Tr("ConflictDialog", "Take theirs"),
+                                                    Tr("ConflictDialog", "Cancel")};
   for (std::size_t i = 0; i < c.Columns.size(); ++i) {
     const bool changed = i < c.Changed.size() && c.Changed[i];
-    std::vector<std::string> row{c.Columns[i] + (changed ? " (changed)" : "")};
+    std::vector<std::string> row{changed ? TrArgs(Tr("ConflictDialog", "%1 (changed)"), {c.Columns[i]}) : c.Columns[i]};
     row.push_back(c.Seen && i < c.AsSeen.size() ? ConflictCellText(c.AsSeen[i]) : "");
     row.push_back(i < c.Now.size() ? ConflictCellText(c.Now[i]) : "");
     row.push_back(i < c.Yours.size() ? ConflictCellText(c.Yours[i]) : "");
@@ -61,7 +68,7 @@ TConflictChoice ShowConflictBox(const TConflict& conflict) {
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
-  table->setAccessibleName(QStringLiteral("Versions of the row"));
+  table->setAccessibleName(QString::fromStdString(Tr("ConflictDialog", "Versions of the row")));
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const bool changed = r < conflict.Changed.size() && conflict.Changed[r];
     for (std::size_t k = 0; k < t.rows[r].size(); ++k) {

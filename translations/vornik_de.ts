@@ -25,6 +25,73 @@
     </message>
 </context>
 <context>
+    <name>ConflictDialog</name>
+    <message>
+        <source>(no value)</source>
+        <translation>(kein Wert)</translation>
+    </message>
+    <message>
+        <source>The row was changed by someone else</source>
+        <translation>Die Zeile wurde von jemand anderem geändert</translation>
+    </message>
+    <message>
+        <source>This row was not shown here before: its key was typed. Nothing has been deleted yet.</source>
+        <translation>Diese Zeile wurde hier noch nicht angezeigt: ihr Schlüssel wurde eingetippt. Es wurde noch nichts gelöscht.</translation>
+    </message>
+    <message>
+        <source>This row was not shown here before: its key was typed. Nothing has been written yet.</source>
+        <translation>Diese Zeile wurde hier noch nicht angezeigt: ihr Schlüssel wurde eingetippt. Es wurde noch nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Someone else changed this row after it was shown here. Nothing has been deleted yet.</source>
+        <translation>Jemand anderes hat diese Zeile geändert, nachdem sie hier angezeigt wurde. Es wurde noch nichts gelöscht.</translation>
+    </message>
+    <message>
+        <source>Someone else changed this row after it was shown here. Nothing has been written yet.</source>
+        <translation>Jemand anderes hat diese Zeile geändert, nachdem sie hier angezeigt wurde. Es wurde noch nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Spalte</translation>
+    </message>
+    <message>
+        <source>As you saw it</source>
+        <translation>Wie Sie sie gesehen haben</translation>
+    </message>
+    <message>
+        <source>Now in the database</source>
+        <translation>Jetzt in der Datenbank</translation>
+    </message>
+    <message>
+        <source>Yours</source>
+        <translation>Ihre Eingabe</translation>
+    </message>
+    <message>
+        <source>Delete anyway</source>
+        <translation>Trotzdem löschen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Keep mine</source>
+        <translation>Meine behalten</translation>
+    </message>
+    <message>
+        <source>Take theirs</source>
+        <translation>Die andere übernehmen</translation>
+    </message>
+    <message>
+        <source>%1 (changed)</source>
+        <translation>%1 (geändert)</translation>
+    </message>
+    <message>
+        <source>Versions of the row</source>
+        <translation>Fassungen der Zeile</translation>
+    </message>
+</context>
+<context>
     <name>Database</name>
     <message>
         <source>The database is busy: another user holds a lock on the data. Nothing was changed; try again later.
