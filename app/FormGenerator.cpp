@@ -124,8 +124,11 @@ TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std:
     // A name written as it is stored, capitals and all, names the table
     // exactly when quoted.
     if (IsQuotedIdentifier(table)) throw;
+    // Quoted, a double quote in the name is written twice.
+    std::string quoted = "\"";
+    for (char c : table) quoted += c == '"' ? std::string(2, c) : std::string(1, c);
     try {
-      return db.TableSchema("\"" + table + "\"");
+      return db.TableSchema(quoted + "\"");
     } catch (const EDatabaseError&) {
       throw EDatabaseError(TrArgs(Tr("FormGenerator", "Database alias '%1' has no table %2"), {alias, table}));
     }

@@ -16,7 +16,7 @@ namespace RecordEditor {
 // The row that the list selects and shows when it is read again, by its
 // key: the one that a refresh keeps. Without a key, the first row.
 struct KeptRow {
-  std::string fields;            // the key fields as Locate takes them: "SEQNUM", "NO;LINE"
+  std::vector<std::string> fields;  // the key fields: {"SEQNUM"}, {"NO", "LINE"}
   std::vector<std::string> key;  // their values in that row
 };
 
@@ -189,7 +189,7 @@ void RefreshList(Form& form) {
         kept = {};
         break;
       }
-      kept.fields += (kept.fields.empty() ? "" : ";") + name;
+      kept.fields.push_back(name);
       kept.key.push_back(field->AsString());
     }
   }

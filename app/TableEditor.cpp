@@ -1,5 +1,8 @@
 #include "TableEditor.h"
 
+#include <exception>
+#include <string_view>
+
 #include "RecordEditor.h"
 #include "platform/Translate.h"
 
@@ -46,11 +49,53 @@ TTableEditor::TTableEditor(TComponent* owner, const std::string& designResource)
   RegisterHandler("ListBox1Click", &TTableEditor::ListBox1Click);
   RegisterHandler("FillListBoxAfterOpen", &TTableEditor::FillListBoxAfterOpen);
   RecordEditor::TakeEscape(*this);
+  // A window that its creation handler could not set up is not opened.
+  RefuseCreateFaults();
 }
 
 void TTableEditor::DesignFault(const TComponent& at, const std::string& what) const {
+  DesignFault(at, DesignLine(at), what);
+}
+
+void TTableEditor::DesignFault(const TComponent& at, int line, const std::string& what) const {
   const std::string name = at.Name().empty() ? "" : at.Name() + ": ";
-  throw EDesignError(DesignResource() + ", line " + std::to_string(DesignLine(at)) + ": " + name + what);
+  // A component's own message may name it already ("FillListBox: field ...").
+  const bool named = !name.empty() && what.compare(0, name.size(), name) == 0;
+  throw EDesignError(DesignResource() + ", line " + std::to_string(line) + ": " + (named ? "" : name) + what);
+}
+
+bool TTableEditor::NamesTheDesignLine(const std::exception& fault) const {
+  const std::string prefix = DesignResource() + ", line ";
+  return dynamic_cast<const EDesignError*>(&fault) && std::string_view(fault.what()).substr(0, prefix.size()) == prefix;
+}
+
+void TTableEditor::LoadingFault(const TComponent& at, int line, const std::exception& fault) {
+  if (!NamesTheDesignLine(fault)) DesignFault(at, line, ExceptionText(fault));
+}
+
+void TTableEditor::RequireCreated(const char* handler) const {
+  if (!ready_)
+    throw EDesignError(std::string(handler) +
+                       " runs here while the form loads, before its creation handler has set it up; name "
+                       "it for an event that comes later");
+}
+
+void TTableEditor::CheckListItems(TListBox& list) const {
+  TStrings& items = list.Items();
+  if (items.Count() == 0)
+    DesignFault(list, "a list box without items; the form reads the first item of each list box");
+  // The framework reads the items of a list box whose first item is not
+  // empty (InitDynSQL), the text after the first space as a "DataGroup"
+  // number.
+  if (items.Strings(0).empty()) return;
+  const String255 space(" ");
+  for (int k = 0; k < items.Count(); ++k) {
+    const String255 item(items.Strings(k));
+    int group = 0;
+    if (CompareText(SplitBefore(item, space).str(), "DataGroup") == 0 &&
+        !TryStrToInt(SplitAfter(item, space).str(), group))
+      DesignFault(list, "its item \"" + items.Strings(k) + "\" does not give a group number after DataGroup");
+  }
 }
 
 void TTableEditor::Loaded() {
@@ -67,6 +112,7 @@ void TTableEditor::Loaded() {
       if (const std::string fault = ColumnTextFault(text); !fault.empty()) DesignFault(*c, fault);
       hasColumn = true;
     } else if (auto* list = dynamic_cast<TListBox*>(c)) {
+      CheckListItems(*list);
       bool display = false;
       for (int k = 0; k < list->Items().Count(); ++k)
         display = display || CompareText(list->Items().Strings(k).substr(0, 8), "Display ") == 0;
@@ -133,8 +179,14 @@ void TTableEditor::CheckListedColumn() {
 void TTableEditor::FormCreate(TObject* Sender) {
   SetBuildMode("ParmBuild");
   // Turns the design-time texts into descriptors, empties the controls and
-  // checks the descriptors against the table.
-  InitDynSQL(Sender);
+  // checks the descriptors against the table. The loaded step has checked
+  // what the scan reads; what it still finds is the design's.
+  try {
+    InitDynSQL(Sender);
+  } catch (const std::exception& e) {
+    if (NamesTheDesignLine(e)) throw;
+    DesignFault(*this, ExceptionText(e));
+  }
   columns_.clear();
   keyed_ = false;
   for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next) {
@@ -147,7 +199,14 @@ void TTableEditor::FormCreate(TObject* Sender) {
   EnableButtons();
   RecordEditor::KeepListCurrent(*this);
   FillListBox->Close();
-  FillListBox->Open();
+  // The first listing: a list query that does not open is the design's
+  // fault, as the form has nothing to show.
+  try {
+    FillListBox->Open();
+  } catch (const std::exception& e) {
+    if (NamesTheDesignLine(e)) throw;
+    DesignFault(*FillListBox, ExceptionText(e));
+  }
 }
 
 void TTableEditor::FillListBoxAfterOpen(TObject*) {
@@ -158,10 +217,19 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   items.Clear();
   TField* display = FillListBox->FindField(displayField_);
   std::string missing = display ? "" : displayField_;
-  for (const ColumnBox& c : columns_)
-    if (!FillListBox->FindField(c.field)) missing += (missing.empty() ? "" : ", ") + c.field;
-  if (!display || !missing.empty())
+  const TComponent* firstMissing = display ? nullptr : ListBox1;
+  for (const ColumnBox& c : columns_) {
+    if (FillListBox->FindField(c.field)) continue;
+    missing += (missing.empty() ? "" : ", ") + c.field;
+    if (!firstMissing) firstMissing = c.box;
+  }
+  if (firstMissing) {
+    // The first listing names the list box or the box whose column the
+    // design describes; later ones say only what the query lacks.
+    if (!listed_) DesignFault(*firstMissing, "the list query " + FillListBox->Name() + " gives no field " + missing);
     throw EDatabaseError(FillListBox->Name() + ": the list query gives no field " + missing);
+  }
+  listed_ = true;
 
   for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());
   RecordEditor::SelectListedRow(*this);
@@ -173,6 +241,7 @@ void TTableEditor::SetText(TControl& box, const std::string& text) {
 }
 
 void TTableEditor::ListBox1Click(TObject*) {
+  RequireCreated("ListBox1Click");
   const int position = ListBox1->ItemIndex();
   ClearControls("Clear");
   cut_.clear();
@@ -195,6 +264,7 @@ void TTableEditor::EnableButtons() {
 }
 
 void TTableEditor::NewCancelClick(TObject* Sender) {
+  RequireCreated("NewCancelClick");
   cut_.clear();
   RecordEditor::NewCancel(*this, Sender, FirstBox());
   EnableButtons();
@@ -213,9 +283,15 @@ bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
   return TDynSQLClass::ExecAddUpdate(Sender, Caption);
 }
 
-void TTableEditor::AddUpdateClick(TObject* Sender) { RecordEditor::AddUpdate(*this, Sender, FirstBox()); }
+void TTableEditor::AddUpdateClick(TObject* Sender) {
+  RequireCreated("AddUpdateClick");
+  RecordEditor::AddUpdate(*this, Sender, FirstBox());
+}
 
-void TTableEditor::DeleteClick(TObject* Sender) { RecordEditor::Delete(*this, Sender); }
+void TTableEditor::DeleteClick(TObject* Sender) {
+  RequireCreated("DeleteClick");
+  RecordEditor::Delete(*this, Sender);
+}
 
 TControl& TTableEditor::FirstBox() const {
   for (const ColumnBox& c : columns_)

@@ -26,7 +26,13 @@
 // A design that breaks these conventions is refused while it loads, with
 // the design's name and the line of the component at fault; so is a
 // "Display" item that names no column, or one that the list query's
-// persistent fields lack.
+// persistent fields lack, a list box without items, a "DataGroup" item
+// without a number. So is whatever the creation handler finds (the form
+// refuses its faults): a list query that does not open, one that lacks a
+// listed column, a query that the design opens and that fails, and a
+// handler of the form's that an event asks for before the form has been
+// created (a list query opened in the design with AfterOpen =
+// ListBox1Click), at the line of the property that names it.
 
 #include <string>
 #include <vector>
@@ -66,6 +72,8 @@ class TTableEditor : public TDynSQLClass {
  protected:
   // Checks the design's conventions, before the creation handler runs.
   void Loaded() override;
+  // A fault of the loaded step names the design line.
+  void LoadingFault(const TComponent& at, int line, const std::exception& fault) override;
 
  private:
   void FormCreate(TObject* Sender);
@@ -83,6 +91,15 @@ class TTableEditor : public TDynSQLClass {
     std::size_t length;  // in characters
   };
   [[noreturn]] void DesignFault(const TComponent& at, const std::string& what) const;
+  [[noreturn]] void DesignFault(const TComponent& at, int line, const std::string& what) const;
+  // True when the fault's message names this design's file and a line.
+  bool NamesTheDesignLine(const std::exception& fault) const;
+  // A handler that needs the creation handler to have found the columns
+  // raises, before it has, a fault that names the handler.
+  void RequireCreated(const char* handler) const;
+  // The list box's items, read as the framework will read them: each list
+  // box has a first item, and a "DataGroup" item gives a number.
+  void CheckListItems(TListBox& list) const;
   // The list box's "Display" item names a column (displayField_), and one
   // that the list query gives where its fields are known while the design
   // loads (persistent fields, or a query open in the design).
@@ -97,6 +114,7 @@ class TTableEditor : public TDynSQLClass {
   std::string displayField_;  // the list query's field that the list shows
   bool keyed_ = false;
   bool ready_ = false;  // the creation handler has found the columns
+  bool listed_ = false;  // the list query has listed its rows once
   std::vector<CutValue> cut_;  // boxes whose shown value was cut
 };
 

@@ -44,7 +44,9 @@ long long platform_internal::MsSinceHandlersRan() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastEnd).count();
 }
 
-void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
+namespace {
+
+void RunHandler(const TNotifyEvent& handler, TObject* sender, bool report) {
   if (!handler) return;
   struct Running {
     Running() { ++running; }
@@ -54,9 +56,15 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
       ended = true;
     }
   } counted;
-  if (!Application) {
+  if (!Application || !report) {
     handler(sender);
     return;
   }
   RunReportingExceptions([&] { handler(sender); });
 }
+
+}  // namespace
+
+void CallEventHandler(const TNotifyEvent& handler, TObject* sender) { RunHandler(handler, sender, true); }
+
+void CallEventHandlerRaising(const TNotifyEvent& handler, TObject* sender) { RunHandler(handler, sender, false); }

@@ -15,6 +15,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // application object there is nobody to show it to, and it reaches the
 // caller.
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
+// The same, but an exception that escapes the handler reaches the caller,
+// application object or not.
+void CallEventHandlerRaising(const TNotifyEvent& handler, TObject* sender);
 
 // Runs a block of code; an exception that escapes it is reported and the
 // result is false. The report goes to `report` when one is given, else to

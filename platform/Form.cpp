@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "DesignRegistry.h"
 #include "Edit.h"
@@ -173,14 +174,27 @@ TForm::~TForm() {
 
 void TForm::InitializeForm() {
   if (designResource_.empty()) {
-    FinishLoading("");
+    Initialize([] {}, "");
     return;
   }
   InitializeFormFromText(DesignResourceText(designResource_), designResource_);
 }
 
 void TForm::InitializeFormFromText(const std::string& designText, const std::string& resourceName) {
-  platform_internal::LoadDesign(*this, designText, resourceName);
+  Initialize([&] { platform_internal::LoadDesign(*this, designText, resourceName); }, resourceName);
+}
+
+void TForm::Initialize(const std::function<void()>& load, const std::string& resourceName) {
+  // However the load ends, the form is loading no more and nothing waits.
+  struct Loading {
+    TForm& form;
+    explicit Loading(TForm& f) : form(f) { form.loading_ = true; }
+    ~Loading() {
+      form.loading_ = false;
+      form.deferred_.clear();
+    }
+  } loading(*this);
+  load();
   FinishLoading(resourceName);
 }
 
@@ -195,11 +209,34 @@ void TForm::FinishLoading(const std::string& resourceName) {
   platform_internal::ApplyTabOrder(*this);
   PairLabelsWithBoxes(*this);
   // Loaded may add components (it should not), so count afresh each turn.
-  for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent& c = *Components(i);
+    try {
+      c.Loaded();
+    } catch (const std::exception& e) {
+      LoadingFault(c, DesignLine(c), e);
+      throw;
+    }
+  }
   // The form's own loaded step, once its components are ready.
   Loaded();
-  CallEventHandler(OnCreate, this);
+  // Then the handlers that waited for it; what they ask for runs at once.
+  loading_ = false;
+  const std::vector<DeferredHandler> deferred = std::exchange(deferred_, {});
+  for (const DeferredHandler& d : deferred) {
+    try {
+      d.handler(d.sender);
+    } catch (const std::exception& e) {
+      const auto* at = dynamic_cast<const TComponent*>(d.sender);
+      LoadingFault(at ? *at : *this, d.line, e);
+      throw;
+    }
+  }
+  if (refuseCreateFaults_) CallEventHandlerRaising(OnCreate, this);
+  else CallEventHandler(OnCreate, this);
 }
+
+void TForm::LoadingFault(const TComponent& /*at*/, int /*line*/, const std::exception& /*fault*/) {}
 
 std::string TForm::Caption() const { return Impl().widget->windowTitle().toStdString(); }
 
@@ -315,6 +352,16 @@ int TForm::DesignLine(const TComponent& component) const {
 
 void platform_internal::NoteDesignLine(TForm& form, const TComponent& component, int line) {
   form.designLines_[&component] = line;
+}
+
+void platform_internal::RunDesignHandler(TForm& form, const TNotifyEvent& handler, TObject* sender, int line) {
+  // The form and its components are not all ready before the form's own
+  // loaded step has run: a handler may find its fields unset.
+  if (form.loading_) {
+    form.deferred_.push_back({handler, sender, line});
+    return;
+  }
+  handler(sender);
 }
 
 void TForm::SetKeyHandler(std::uint16_t key, TNotifyEvent handler) {

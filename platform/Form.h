@@ -3,6 +3,7 @@
 // messages.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +28,9 @@ class TForm;
 namespace platform_internal {
 // Notes the line of the design at which a component's block starts.
 void NoteDesignLine(TForm& form, const TComponent& component, int line);
+// Runs a handler that the design named (at that line) for an event of
+// sender: at once, or, while the form is loading, once it has loaded.
+void RunDesignHandler(TForm& form, const TNotifyEvent& handler, TObject* sender, int line);
 }  // namespace platform_internal
 
 // What a form tells the object that owns the windows (the application
@@ -65,9 +69,13 @@ class TForm : public TControl {
   // The second step of creation: loads the design (components in design
   // order, their properties, handlers bound by name, component fields
   // bound), calls Loaded on every component in component order and then
-  // on the form itself, then runs OnCreate. Faults in the design or in the
-  // loaded step raise; an exception from OnCreate is shown by the
-  // application and the form still opens.
+  // on the form itself, then runs OnCreate. A handler that the design
+  // names and that an event asks for before that (a query that the design
+  // opens runs its AfterOpen) waits until the form's own Loaded has run,
+  // and runs then, before OnCreate, in the order asked. Faults in the
+  // design, in the loaded step or in those handlers raise; an exception
+  // from OnCreate is shown by the application and the form still opens,
+  // unless the form refuses such faults (RefuseCreateFaults).
   void InitializeForm();
   // The same from a design text in hand (tests); resourceName names it in
   // error messages.
@@ -136,19 +144,41 @@ class TForm : public TControl {
   // Registers the handler of a window message.
   void RegisterMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
 
+  // An exception from OnCreate raises out of InitializeForm, as a fault of
+  // the loaded step does, in place of being shown: the form is refused.
+  void RefuseCreateFaults() { refuseCreateFaults_ = true; }
+  // Told of a fault while the form loads, before it goes on: one of a
+  // component's loaded step (at the line of the component's block) or of
+  // a handler that waited for the form to load (at the line of the
+  // property that names it; `at` is the component whose event it is). The
+  // fault goes on as it is, unless this raises another in its place, as a
+  // form does whose faults name the design line.
+  virtual void LoadingFault(const TComponent& at, int line, const std::exception& fault);
+
  private:
   friend void platform_internal::NoteDesignLine(TForm&, const TComponent&, int);
+  friend void platform_internal::RunDesignHandler(TForm&, const TNotifyEvent&, TObject*, int);
+  struct DeferredHandler {
+    TNotifyEvent handler;
+    TObject* sender;
+    int line;
+  };
   struct Binding {
     std::string name;
     std::function<bool(TComponent*)> bind;
   };
   void FinishLoading(const std::string& resourceName);
+  // Loads the design (load) and finishes, with the form loading meanwhile.
+  void Initialize(const std::function<void()>& load, const std::string& resourceName);
 
   std::string designResource_;
   std::map<std::string, TNotifyEvent> handlers_;
   std::vector<Binding> bindings_;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
   std::map<const TComponent*, int> designLines_;
+  bool loading_ = false;
+  bool refuseCreateFaults_ = false;
+  std::vector<DeferredHandler> deferred_;  // while loading_
 };
 
 // Registers the properties of a form's own block in a design.

@@ -242,7 +242,11 @@ class Loader : public TDesignContext {
     if (v.kind != TDesignValue::Identifier) RaiseDesignKindError("a handler name", v);
     TNotifyEvent handler = form_.FindHandler(v.text);
     if (!handler) throw EDesignError("unknown handler '" + v.text + "'");
-    return handler;
+    // It waits, when its event comes while the form loads, until the form
+    // has loaded (TForm::InitializeForm).
+    return [form = &form_, handler = std::move(handler), line = v.line](TObject* sender) {
+      platform_internal::RunDesignHandler(*form, handler, sender, line);
+    };
   }
 
   void ResolveComponent(const TDesignValue& v, std::function<void(TComponent*)> assign) override {

@@ -180,6 +180,13 @@ TField* TDataSet::FindField(const std::string& name) const {
 }
 
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::string>& keyValues) {
+  std::vector<std::string> names;
+  std::istringstream text(keyFields);
+  for (std::string name; std::getline(text, name, ';');) names.push_back(name);
+  return Locate(names, keyValues);
+}
+
+bool TDataSet::Locate(const std::vector<std::string>& keyFields, const std::vector<std::string>& keyValues) {
   using platform_internal::RowStore;
   struct Key {
     int column;
@@ -188,8 +195,7 @@ bool TDataSet::Locate(const std::string& keyFields, const std::vector<std::strin
     std::int64_t number;
   };
   std::vector<Key> keys;
-  std::istringstream names(keyFields);
-  for (std::string name; std::getline(names, name, ';');) {
+  for (const std::string& name : keyFields) {
     const TField* field = FindField(name);
     if (!field || field->column_ < 0 || keys.size() >= keyValues.size()) return false;
     const std::string& value = keyValues[keys.size()];

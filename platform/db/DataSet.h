@@ -48,9 +48,12 @@ class TDataSet : public TComponent {
   TField* FindField(const std::string& name) const;
 
   // Makes the first row whose fields hold the values the current row:
-  // keyFields names one field or several separated by ";", keyValues gives
-  // their values in that order as AsString writes them. False, with the
-  // current row as it was, when no row holds them or a name is not a field.
+  // keyFields names the fields, keyValues gives their values in that order
+  // as AsString writes them. False, with the current row as it was, when
+  // no row holds them, a name is not a field, or the counts differ.
+  bool Locate(const std::vector<std::string>& keyFields, const std::vector<std::string>& keyValues);
+  // The same with the field names in one text, separated by ";" (so no
+  // name in it can hold a ";").
   bool Locate(const std::string& keyFields, const std::vector<std::string>& keyValues);
 
   // Runs after every successful open, with the data set as Sender.

@@ -320,7 +320,9 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   auto rows = std::make_shared<platform_internal::RowSet>(columns);
   rows->tables = connection.engine->ResultTables(q);
   for (int i = 0; i < columns; ++i) {
-    rows->columnNames.push_back(record.fieldName(i).toStdString());
+    std::string name;
+    if (!connection.engine->ColumnName(q, i, name)) name = record.fieldName(i).toStdString();
+    rows->columnNames.push_back(std::move(name));
     rows->integerColumns.push_back(IsIntegerType(record.field(i).metaType().id()));
   }
   platform_internal::RowStore& store = rows->store;

@@ -120,8 +120,9 @@ TTableSchema ReadSchema(DatabaseImpl& impl, const std::string& table, const std:
   if (schema.Name.empty()) SchemaFailure(alias, "a table needs a name");
 
   // Qt's drivers take a quoted name as it stands and a bare one as it is
-  // spelt (QPSQL does not fold it), so the name goes to them quoted.
-  const QString qtName = EscapedIdentifier(db, schema.Name, QSqlDriver::TableName);
+  // spelt (QPSQL does not fold it), so the name goes to them quoted, as
+  // far as they can take it (DriverTableName).
+  const QString qtName = platform_internal::DriverTableName(db, schema.Name);
   const QSqlRecord record = db.record(qtName);
   if (record.isEmpty()) SchemaFailure(alias, "there is no table " + table);
   for (int i = 0; i < record.count(); ++i) {

@@ -52,6 +52,12 @@ const std::vector<EditorCase> kCases = {
      {{"7", "1", "Chisel", "rush"}, {"7", "2", "Drill", ""}},
      {{"7", "1", "Chisel", "rush"}, {"7", "2", "Drill", ""}},
      {"7", "1", "Chisel", "later"}},
+    {"QuotesInNames",
+     "CREATE TABLE \"it\"\"s\" (id INT NOT NULL PRIMARY KEY, \"x\"\"y\" VARCHAR(20), \"semi;colon\" INT)",
+     "it\"s", "select id, \"x\"\"y\", \"semi;colon\" from \"it\"\"s\" order by id",
+     {{"", "one", "1"}, {"", "two", ""}},
+     {{"1", "one", "1"}, {"2", "two", ""}},
+     {"1", "uno", "-1"}},
     {"NoPrimaryKey", "CREATE TABLE Log (entry VARCHAR(40), n INT)", "Log", "select entry, n from Log order by n",
      {{"started", "1"}, {"stopped", "2"}},
      {{"started", "1"}, {"stopped", "2"}},
@@ -185,6 +191,8 @@ class GeneratedEditorTest : public ::testing::TestWithParam<Engine>, protected T
   void TearDown() override { StopEditor(); }
   bool IsSqlite() const { return GetParam() == Engine::SQLite; }
   bool Has(const std::string& part) const { return design.text.find(part) != std::string::npos; }
+  // A table whose key is the two columns, written as SQL writes them.
+  void ListsAnotherUsersChangeKeepingTheRow(const std::string& key1, const std::string& key2);
 };
 
 TEST_P(GeneratedEditorTest, TheDesignSaysWhatTheSchemaTells) {
@@ -403,8 +411,18 @@ TEST_P(GeneratedEditorTest, TheWindowKeepsItsDesignSizeAndEscapeCancelsOnlyANewR
 // Another user's change is listed, the selected row kept by its key of two
 // quoted columns.
 TEST_P(GeneratedEditorTest, AnotherUsersChangeIsListedWithTheRowKeptByItsKey) {
-  db->Exec("CREATE TABLE \"OrderLine\" (\"OrderNo\" INT NOT NULL, \"Line\" INT NOT NULL, "
-           "\"Item\" VARCHAR(20) NOT NULL, PRIMARY KEY (\"OrderNo\", \"Line\"))");
+  ListsAnotherUsersChangeKeepingTheRow("\"OrderNo\"", "\"Line\"");
+}
+
+// The key's names are kept as a list: a ";" in them is a character like
+// any other.
+TEST_P(GeneratedEditorTest, AKeyWhoseNamesHoldASemicolonKeepsTheRow) {
+  ListsAnotherUsersChangeKeepingTheRow("\"no;1\"", "\"no;2\"");
+}
+
+void GeneratedEditorTest::ListsAnotherUsersChangeKeepingTheRow(const std::string& key1, const std::string& key2) {
+  db->Exec("CREATE TABLE \"OrderLine\" (" + key1 + " INT NOT NULL, " + key2 + " INT NOT NULL, "
+           "\"Item\" VARCHAR(20) NOT NULL, PRIMARY KEY (" + key1 + ", " + key2 + "))");
   if (!IsSqlite())
     db->Exec("CREATE TRIGGER OrderLineChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"OrderLine\" "
              "FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
@@ -432,12 +450,31 @@ class DesignFileTest : public ::testing::Test, protected TableEditorBase {
   void TearDown() override { StopEditor(); }
 };
 
+// The design without the block of that component (its heading line and
+// its indented property lines).
+std::string WithoutBlock(const std::string& design, const std::string& heading) {
+  std::size_t at = design.find(heading + "\n");
+  EXPECT_NE(at, std::string::npos) << heading;
+  if (at == std::string::npos) return design;
+  std::size_t end = design.find('\n', at) + 1;
+  while (end < design.size() && design[end] == ' ') end = design.find('\n', end) + 1;
+  return design.substr(0, at) + design.substr(end);
+}
+
 TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
   const std::string good = GenerateEditorDesign("TEST_DB", "Table1").text;
   auto lineOf = [&](const std::string& part) {
     const std::size_t at = good.find(part);
     EXPECT_NE(at, std::string::npos) << part;
     return std::to_string(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n') + 1);
+  };
+  // The list query without persistent fields: its fields are what it gives.
+  const std::string bareList =
+      WithoutBlock(WithoutBlock(WithoutBlock(good, "FillListBoxSEQNUM: TIntegerField"), "FillListBoxCODE: TStringField"),
+                   "FillListBoxDESCRIPTION: TStringField");
+  const std::string designOpened = "  Active = false\n  AfterOpen = FillListBoxAfterOpen";
+  auto opened = [&](const std::string& handler) {
+    return Replace(good, designOpened, "  Active = true\n  AfterOpen = " + handler);
   };
   struct FaultCase {
     const char* name;
@@ -470,6 +507,35 @@ TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
            "(\"INSERT\", \"UPDATE\", \"DELETE\")"},
       {"button name", Replace(good, "NewCancel: TButton", "NewCancel1: TButton"),
        lineOf("Editor: TTableEditor") + ": Editor: the form needs a button named NewCancel"},
+      {"group number that is none", Replace(good, "\"DataGroup 1\"", "\"DataGroup x\""),
+       lineOf("ListBox1: TListBox") + ": ListBox1: its item \"DataGroup x\" does not give a group number after DataGroup"},
+      {"list box without items", Replace(good, "DataSource1: TDataSource", "ListBox2: TListBox\nDataSource1: TDataSource"),
+       lineOf("DataSource1: TDataSource") +
+           ": ListBox2: a list box without items; the form reads the first item of each list box"},
+      // What the first opening of the list finds.
+      {"list query on a missing table", Replace(good, "select * from Table1 order by CODE", "select * from NoSuch"),
+       lineOf("FillListBox: TQuery") + ": FillListBox: no such table: NoSuch"},
+      {"list query without a persistent field's column",
+       Replace(good, "select * from Table1 order by CODE", "select SEQNUM, DESCRIPTION from Table1"),
+       lineOf("FillListBox: TQuery") + ": FillListBox: field FillListBoxCODE (CODE) is not a column of the result"},
+      {"display item of a column that the list lacks", Replace(bareList, "\"Display Table1.CODE\"", "\"Display Table1.NOPE\""),
+       lineOf("ListBox1: TListBox") + ": ListBox1: the list query FillListBox gives no field NOPE"},
+      {"column box of a column that the list lacks",
+       Replace(bareList, "select * from Table1 order by CODE", "select CODE, DESCRIPTION from Table1"),
+       lineOf("Edit1: TEdit") + ": Edit1: the list query FillListBox gives no field SEQNUM"},
+      // A list query that the design opens: its faults, and handlers that
+      // would run before the form has been created.
+      {"opened list query on a missing table",
+       Replace(opened("FillListBoxAfterOpen"), "select * from Table1 order by CODE", "select * from NoSuch"),
+       lineOf("FillListBox: TQuery") + ": FillListBox: no such table: NoSuch"},
+      {"list click on opening", opened("ListBox1Click"),
+       lineOf("  AfterOpen = FillListBoxAfterOpen") +
+           ": FillListBox: ListBox1Click runs here while the form loads, before its creation handler has set it "
+           "up; name it for an event that comes later"},
+      {"new or cancel on opening", opened("NewCancelClick"),
+       lineOf("  AfterOpen = FillListBoxAfterOpen") +
+           ": FillListBox: NewCancelClick runs here while the form loads, before its creation handler has set "
+           "it up; name it for an event that comes later"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,6 +545,7 @@ TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type, mtError);
     EXPECT_EQ(boxes.boxes[0].text, path + ", line " + c.message);
+    EXPECT_TRUE(!TableEditor || !TableEditor->Visible()) << "no window was shown";
     delete TableEditor;
     TableEditor = nullptr;
   }

@@ -33,6 +33,31 @@ class TDbForm : public TForm {
   std::vector<std::string> listed;
 };
 
+// A form that tells when its steps run and what faults it is told of.
+class TStepsForm : public TDbForm {
+ public:
+  explicit TStepsForm(TComponent* owner) : TDbForm(owner) {
+    RegisterHandler("FillListBoxAfterOpen", [this](TObject* sender) {
+      steps.push_back("AfterOpen of " + dynamic_cast<TComponent*>(sender)->Name());
+      if (failing) throw EDatabaseError("the rows cannot be listed");
+    });
+    RegisterHandler("FormCreate", [this](TObject*) { steps.push_back("OnCreate"); });
+  }
+  std::string ClassName() const override { return "TStepsForm"; }
+  std::vector<std::string> steps;
+  bool failing = false;
+  std::vector<std::string> faults;  // component, line and message
+
+ protected:
+  void Loaded() override {
+    TDbForm::Loaded();
+    steps.push_back("Loaded");
+  }
+  void LoadingFault(const TComponent& at, int line, const std::exception& fault) override {
+    faults.push_back(at.Name() + " " + std::to_string(line) + " " + fault.what());
+  }
+};
+
 const char* const kDbDesign = R"(DbForm: TDbForm
   Caption = "Data"
 FillListBox: TQuery
@@ -77,6 +102,37 @@ TEST_P(DbTest, ADesignConnectsAndOpensInTheLoadedStepWhateverTheOrder) {
   EXPECT_EQ(&q->Fields(1), form.FindComponent("FillListBoxCODE"));
   EXPECT_EQ(q->Fields(1).Size(), 20);
   EXPECT_EQ(q->Fields(0).ClassName(), "TIntegerField");
+}
+
+// A handler that the design names waits for the form's own loaded step:
+// the query opens in its loaded step, and its AfterOpen runs once the form
+// is loaded, before OnCreate. A fault there leaves the load, at the line
+// of the property that names the handler.
+TEST_P(DbTest, DesignHandlersRunOnceTheFormHasLoaded) {
+  std::string design = kDbDesign;
+  design.replace(0, design.find('\n'), "Steps: TStepsForm\n  OnCreate = FormCreate");
+  const std::vector<std::string> expected = {"Loaded", "AfterOpen of FillListBox", "OnCreate"};
+  {
+    TStepsForm form(nullptr);
+    form.InitializeFormFromText(design, "Steps.form");
+    EXPECT_EQ(form.steps, expected);
+    EXPECT_TRUE(form.faults.empty());
+    // Once loaded, the handler runs when its event comes.
+    auto* q = dynamic_cast<TQuery*>(form.FindComponent("FillListBox"));
+    q->Close();
+    q->Open();
+    EXPECT_EQ(form.steps.size(), 4u);
+  }
+  TStepsForm form(nullptr);
+  form.failing = true;
+  try {
+    form.InitializeFormFromText(design, "Steps.form");
+    FAIL() << "loaded";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "the rows cannot be listed");
+  }
+  EXPECT_EQ(form.steps, (std::vector<std::string>{"Loaded", "AfterOpen of FillListBox"}));
+  EXPECT_EQ(form.faults, (std::vector<std::string>{"FillListBox 8 the rows cannot be listed"}));
 }
 
 TEST_P(DbTest, ADesignWhoseDatabaseCannotConnectFailsToLoad) {

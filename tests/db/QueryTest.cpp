@@ -178,6 +178,21 @@ TEST_P(DbTest, LocateMakesTheRowThatHoldsTheValuesCurrent) {
   }
 }
 
+// Field names as a list hold any character, ";" and double quotes too;
+// the text form splits its names at each ";".
+TEST_P(DbTest, LocateTakesTheFieldNamesAsAList) {
+  Connection c("TEST");
+  TQuery& list = c.Sql("select SEQNUM as \"no;1\", CODE as \"x\"\"y\", DESCRIPTION from Table1 order by DESCRIPTION");
+  list.Open();
+  ASSERT_NE(list.FindField("x\"y"), nullptr) << "a name keeps its double quote";
+  EXPECT_TRUE(list.Locate(std::vector<std::string>{"no;1", "x\"y"}, {"5", "SPR-05"}));
+  EXPECT_EQ(list.RecNo(), 4);
+  list.First();
+  EXPECT_FALSE(list.Locate("no;1", {"5"}));
+  EXPECT_FALSE(list.Locate(std::vector<std::string>{"no;1"}, {"5", "SPR-05"})) << "a value without its field";
+  EXPECT_EQ(list.RecNo(), 0);
+}
+
 TEST_P(DbTest, TheQueryConnectsItsDatabaseWhenNeeded) {
   Connection c("TEST");
   EXPECT_FALSE(c.database.Connected());

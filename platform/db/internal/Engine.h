@@ -103,6 +103,10 @@ class Engine {
   // For a result read through Qt SQL: the tables that its columns come
   // from, each once (empty where the engine does not say).
   virtual std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const = 0;
+  // For a result read through Qt SQL: the name of a column as the engine
+  // gives it, where Qt's is not the same (Qt's SQLite driver drops the
+  // double quotes in a name); false to keep Qt's.
+  virtual bool ColumnName(const QSqlQuery& query, int column, std::string& name) const = 0;
   // The engine's own text of a value in the current row of `query`, where
   // Qt's would not be exact (dates and times); false to keep Qt's.
   virtual bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const = 0;

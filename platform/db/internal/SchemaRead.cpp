@@ -19,6 +19,11 @@ QString EscapedIdentifier(const QSqlDatabase& db, const std::string& name, QSqlD
   return escaped;
 }
 
+QString DriverTableName(const QSqlDatabase& db, const std::string& name) {
+  if (name.find('"') != std::string::npos) return QString::fromStdString(name);
+  return EscapedIdentifier(db, name, QSqlDriver::TableName);
+}
+
 void SchemaFailure(const std::string& alias, const std::string& what) {
   throw EDatabaseError("Database alias '" + alias + "': " + what);
 }

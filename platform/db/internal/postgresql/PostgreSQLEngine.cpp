@@ -228,6 +228,7 @@ class Postgres final : public Engine {
   std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const override {
     return PostgreSQLResultTables(query);
   }
+  bool ColumnName(const QSqlQuery&, int, std::string&) const override { return false; }
   bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const override {
     return PostgreSQLValueText(query, column, text);
   }

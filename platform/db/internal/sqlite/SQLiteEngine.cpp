@@ -4,11 +4,13 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QString>
 #include <QVariant>
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <set>
 
 #include "../../../SysUtils.h"
@@ -168,6 +170,16 @@ class Sqlite final : public Engine {
     return h ? ReadSQLite(h, sql, facts) : nullptr;
   }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery&) const override { return {}; }
+  bool ColumnName(const QSqlQuery& query, int column, std::string& name) const override {
+    const QSqlResult* result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || !handle.typeName() || std::strcmp(handle.typeName(), "sqlite3_stmt*") != 0) return false;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    const char* text = stmt && column >= 0 && column < sqlite3_column_count(stmt) ? sqlite3_column_name(stmt, column) : nullptr;
+    if (!text) return false;
+    name = text;
+    return true;
+  }
   bool ValueText(const QSqlQuery&, int, QByteArray&) const override { return false; }
 
   std::string ChangeStamp(const QSqlDatabase& db) const override { return SQLiteChangeStamp(SQLiteHandle(db)); }

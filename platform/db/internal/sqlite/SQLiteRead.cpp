@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -82,10 +81,9 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
   auto rows = std::make_shared<RowSet>(columns);
   RowStore& store = rows->store;
   for (int i = 0; i < columns; ++i) {
-    // Qt's driver drops the double quotes of a quoted name.
-    std::string name = sqlite3_column_name(stmt, i);
-    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-    rows->columnNames.push_back(std::move(name));
+    // The name as the engine gives it, double quotes in it and all (a
+    // column "x""y" is x"y), as the table's schema names the column.
+    rows->columnNames.emplace_back(sqlite3_column_name(stmt, i));
   }
 
   std::vector<int> types(static_cast<std::size_t>(columns));
