@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <cmath>
+#include <utility>
 
 #include "DesignRegistry.h"
 #include "Exceptions.h"
@@ -44,6 +45,7 @@ class ListView : public QListView {
   void keyboardSearch(const QString& search) override;
 
  protected:
+  void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -90,6 +92,7 @@ struct ListBoxImpl : platform_internal::ControlImpl {
   QString typedText;
   QElapsedTimer typedAt;
   bool programmatic = false;
+  bool scrollPending = false;  // to the current item, once shown
   int itemHeight = 0;  // design pixels; 0: the font's
   // Clicks fired so far, and their count when the mouse button went down:
   // a click that changed nothing (the selected item again) still fires.
@@ -122,6 +125,12 @@ void ListBoxImpl::TypeAhead(const QString& typed) {
 
 void ListView::keyboardSearch(const QString& search) {
   if (impl_) impl_->TypeAhead(search);
+}
+
+void ListView::showEvent(QShowEvent* e) {
+  QListView::showEvent(e);
+  if (!impl_ || !std::exchange(impl_->scrollPending, false)) return;
+  if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void ListView::mousePressEvent(QMouseEvent* e) {
@@ -167,6 +176,14 @@ class ListItems : public TStrings {
     if (!value.LineCell(cell)) return Add(std::string());
     return impl_->model->AppendCell(cell);
   }
+  int AddFieldValues(TLineSource& value) override {
+    platform_internal::RowCell first;
+    std::size_t count = 0;
+    if (!value.HasLine() || !value.LineCells(first, count)) return TStrings::AddFieldValues(value);
+    impl_->model->AppendCells(first, count);
+    value.EndLines();
+    return static_cast<int>(count);
+  }
   void Clear() override {
     impl_->programmatic = true;
     impl_->model->Clear();
@@ -206,7 +223,9 @@ void TListBox::SetItemIndex(int index) {
   if (index >= 0 && index < impl.model->Count()) {
     QModelIndex idx = impl.model->index(index);
     selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    impl.view()->scrollTo(idx);
+    // A hidden list scrolls when it is shown: a scroll lays out every item.
+    impl.scrollPending = !impl.view()->isVisible();
+    if (!impl.scrollPending) impl.view()->scrollTo(idx);
   } else {
     selection->clear();
   }
