@@ -88,6 +88,7 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
     rows->columnNames.push_back(std::move(name));
   }
 
+  if (facts && facts->earlier) store.ShareWith(facts->earlier->store);
   std::vector<int> types(static_cast<std::size_t>(columns));
   std::vector<const char*> texts(static_cast<std::size_t>(columns));
   std::vector<std::size_t> lengths(static_cast<std::size_t>(columns));
@@ -132,6 +133,7 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
     }
     store.EndRow();
   }
+  store.EndSharing();
   if (rc != SQLITE_DONE) return nullptr;
   if (first)
     for (int i = 0; i < columns; ++i) rows->integerColumns.push_back(IntegerColumn(stmt, i, false));
