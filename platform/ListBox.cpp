@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <cmath>
-#include <utility>
 
 #include "DesignRegistry.h"
 #include "Exceptions.h"
@@ -45,7 +44,6 @@ class ListView : public QListView {
   void keyboardSearch(const QString& search) override;
 
  protected:
-  void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -92,7 +90,6 @@ struct ListBoxImpl : platform_internal::ControlImpl {
   QString typedText;
   QElapsedTimer typedAt;
   bool programmatic = false;
-  bool scrollPending = false;  // to the current item, once shown
   int itemHeight = 0;  // design pixels; 0: the font's
   // Clicks fired so far, and their count when the mouse button went down:
   // a click that changed nothing (the selected item again) still fires.
@@ -125,12 +122,6 @@ void ListBoxImpl::TypeAhead(const QString& typed) {
 
 void ListView::keyboardSearch(const QString& search) {
   if (impl_) impl_->TypeAhead(search);
-}
-
-void ListView::showEvent(QShowEvent* e) {
-  QListView::showEvent(e);
-  if (!impl_ || !std::exchange(impl_->scrollPending, false)) return;
-  if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void ListView::mousePressEvent(QMouseEvent* e) {
@@ -223,9 +214,9 @@ void TListBox::SetItemIndex(int index) {
   if (index >= 0 && index < impl.model->Count()) {
     QModelIndex idx = impl.model->index(index);
     selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    // A hidden list scrolls when it is shown: a scroll lays out every item.
-    impl.scrollPending = !impl.view()->isVisible();
-    if (!impl.scrollPending) impl.view()->scrollTo(idx);
+    // A scroll lays out every item: a hidden view scrolls to its current
+    // item when it is shown, once.
+    if (impl.view()->isVisible()) impl.view()->scrollTo(idx);
   } else {
     selection->clear();
   }
