@@ -147,7 +147,7 @@ bool RowStore::ShareWrittenRow() {
     sharedBytes_ += length;
     // The order check's previous texts are now base's.
     for (ColumnState& c : columns_)
-      if (c.last >= rowStart_ && c.last < write_) c.last = at.start + (c.last - rowStart_);
+      if (c.last >= rowStart_ && c.last <= write_) c.last = at.start + (c.last - rowStart_);
     NextBaseRow(at);
     baseNext_ = at;
     misses_ = 0;
