@@ -42,10 +42,9 @@ void FillList(Form& form) {
   TStrings& items = form.ListBox1->Items();
   items.Clear();
   form.FillListBox->First();
-  while (!form.FillListBox->Eof()) {
-    items.AddFieldValue(form.FillListBox->Fields(2));
-    form.FillListBox->Next();
-  }
+  // Each row's description in turn, up to the end (AddFieldValue and Next
+  // for each row): the list refers to the rows as one run of cells.
+  items.AddFieldValues(form.FillListBox->Fields(2));
   SelectListedRow(form);
 }
 

@@ -37,7 +37,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -207,8 +209,41 @@ void PgExec(PGconn* c, const std::string& sql) {
   PQclear(r);
 }
 
+// The share of Table1's pages that the visibility map marks all-visible,
+// 0 to 1 (1 for a table of no pages): an index-only scan reads the rows of
+// those pages from the index alone.
+double PgAllVisibleShare(PGconn* c) {
+  PgExec(c, "CREATE EXTENSION IF NOT EXISTS pg_visibility");
+  PGresult* r = PQexec(c,
+                       "SELECT (SELECT all_visible FROM pg_visibility_map_summary('table1')), "
+                       "pg_relation_size('table1') / current_setting('block_size')::bigint");
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) Die(std::string("pg_visibility_map_summary: ") + PQerrorMessage(c));
+  const double visible = std::atof(PQgetvalue(r, 0, 0)), pages = std::atof(PQgetvalue(r, 0, 1));
+  PQclear(r);
+  return pages > 0 ? visible / pages : 1.0;
+}
+
+// Table1 as a user's table is after the server has flushed and vacuumed
+// it: the load's WAL flushed (the throwaway server commits without
+// waiting for the flush, and VACUUM marks no page all-visible whose rows'
+// commit is not yet on disk), then vacuumed and analysed. Ends the program
+// when fewer than 99% of the pages are all-visible after a second try: a
+// floor on such a table would fetch rows from the heap at random.
+double VacuumPgTable(const std::string& name) {
+  PGconn* c = PgConnect(name);
+  double share = 0;
+  for (int attempt = 0; attempt < 2 && share < 0.99; ++attempt) {
+    PgExec(c, "CHECKPOINT");
+    PgExec(c, "VACUUM ANALYZE Table1");
+    share = PgAllVisibleShare(c);
+  }
+  PQfinish(c);
+  if (share < 0.99) Die("only " + std::to_string(share * 100) + "% of Table1's pages are all-visible after VACUUM");
+  return share;
+}
+
 // A database of its own on the server, with the shipped script's schema
-// and `rows` rows (COPY), vacuumed so that the planner knows the table.
+// and `rows` rows (COPY), flushed and vacuumed (VacuumPgTable).
 void MakePgDatabase(const std::string& name, int rows) {
   PGconn* admin = PgConnect(PgValue("dbname").empty() ? "postgres" : PgValue("dbname"));
   PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
@@ -232,8 +267,8 @@ void MakePgDatabase(const std::string& name, int rows) {
   if (PQresultStatus(r) != PGRES_COMMAND_OK) Die(std::string("COPY: ") + PQerrorMessage(c));
   PQclear(r);
   while ((r = PQgetResult(c))) PQclear(r);
-  PgExec(c, "VACUUM ANALYZE Table1");
   PQfinish(c);
+  VacuumPgTable(name);
 }
 
 void DropPgDatabase(const std::string& name) {
@@ -549,6 +584,9 @@ int RunPgFloorCase(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string name = std::getenv("VORNIK_BENCH_PGDB");
   std::size_t rows = 0, qtRows = 0;
+  PGconn* c = PgConnect(name);
+  const double share = PgAllVisibleShare(c);
+  PQfinish(c);
   const double raw = RawPgRead(name, rows);
   const double qt = QtWalk(
       "QPSQL",
@@ -559,7 +597,7 @@ int RunPgFloorCase(int argc, char** argv) {
         db.setUserName(QString::fromStdString(PgValue("user")));
       },
       qtRows);
-  std::printf("raw_ms=%.3f\nqt_ms=%.3f\nrows=%zu\nqt_rows=%zu\n", raw, qt, rows, qtRows);
+  std::printf("raw_ms=%.3f\nqt_ms=%.3f\nrows=%zu\nqt_rows=%zu\nall_visible=%.6f\n", raw, qt, rows, qtRows, share);
   return 0;
 }
 
@@ -574,11 +612,60 @@ struct Figures {
     auto it = values.find(key);
     return it == values.end() || it->second.empty() ? 0 : Median(it->second);
   }
+  double Lowest(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() || it->second.empty() ? 0 : *std::min_element(it->second.begin(), it->second.end());
+  }
 };
 
 std::map<std::string, double> Child(const char* name) {
   auto values = RunChild(name);
   if (values.empty()) Die(std::string("the case ") + name + " failed");
+  return values;
+}
+
+// The program itself, as a user starts it, on the alias file in
+// VORNIK_ALIASES and the temporary XDG folders: from its exec until it
+// says that both windows have been painted (VORNIK_REPORT_PAINTED), and
+// its peak memory then. Ended with SIGTERM once measured.
+std::map<std::string, double> RunProgram() {
+  int fds[2];
+  if (pipe(fds) != 0) Die("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  setenv("VORNIK_REPORT_PAINTED", "1", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  char* args[] = {const_cast<char*>(VORNIK_PROGRAM), nullptr};
+  pid_t pid = 0;
+  const auto t = Clock::now();
+  const int rc = posix_spawn(&pid, VORNIK_PROGRAM, &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  unsetenv("VORNIK_REPORT_PAINTED");
+  close(fds[1]);
+  if (rc != 0) Die(std::string("cannot start ") + VORNIK_PROGRAM);
+  std::string out;
+  char buf[4096];
+  double ms = -1;
+  ssize_t n;
+  while (ms < 0 && (n = read(fds[0], buf, sizeof buf)) > 0) {
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.find(": windows painted\n") != std::string::npos) ms = MsSince(t);
+  }
+  std::map<std::string, double> values;
+  if (ms >= 0) {
+    values["exec_start_ms"] = ms;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.compare(0, 6, "VmHWM:") == 0) values["exec_peak_kb"] = std::atof(line.c_str() + 6);
+  }
+  kill(pid, SIGTERM);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (ms < 0) Die("the program ended before its windows were painted: " + out);
   return values;
 }
 
@@ -600,6 +687,7 @@ void RunWindows(Engine& e, int rows, Figures& into) {
                  e.name.c_str(), rows, w["first_rows"], w["adds_ok"], w["clicks_ok"], w["keys_ok"], w["boxes"],
                  w["refreshed_after_adds"], w["changes_shown"]);
   into.Add(w);
+  into.Add(RunProgram());
   // The rows that the case added go again, so that every round sees the
   // same table.
   const std::string undo = "DELETE FROM Table1 WHERE SEQNUM > " + std::to_string(rows);
@@ -612,6 +700,8 @@ void RunWindows(Engine& e, int rows, Figures& into) {
     PGconn* c = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
     PgExec(c, undo);
     PQfinish(c);
+    // The case's changes left dead rows and pages that are not all-visible.
+    VacuumPgTable(std::getenv("VORNIK_BENCH_PGDB"));
   }
 }
 
@@ -704,11 +794,19 @@ int main(int argc, char** argv) {
         std::printf("%s%s%s: %.1f %s\n", n.c_str(), name.c_str(), at.c_str(), value, unit);
         table[n + name][rows] = value;
       };
+      if (e.name != "SQLite") {
+        // No floor on a table whose index-only scan goes to the heap.
+        const double visible = e.floors.Lowest("all_visible") * 100;
+        figure("all-visible pages of Table1 before each floor read, lowest", visible, "%");
+        if (visible < 99) Die("the PostgreSQL floor is not reported: Table1 is not vacuumed (all-visible pages below 99%)");
+      }
       figure(e.name == "SQLite" ? "floor raw C scan with the covering index" : "floor raw libpq read (single-row mode)",
              raw, "ms");
       if (e.name == "SQLite") figure("floor raw C scan without the index", e.floors["raw_noindex_ms"], "ms");
       figure("floor Qt forward-only walk", e.floors["qt_ms"], "ms");
       figure("start-up until both windows show their first row", e.windows["start_ms"], "ms");
+      figure("start-up from the program's exec until both windows are painted", e.windows["exec_start_ms"], "ms");
+      figure("peak memory of the program at start-up", e.windows["exec_peak_kb"] / 1024.0, "MB");
       figure("Form2 add until its list is rebuilt and shown", e.windows["add2_ms"], "ms");
       figure("Form1 add until its list is rebuilt and shown", e.windows["add1_ms"], "ms");
       figure("click on the last item, slowest of 5", e.windows["click_max_ms"], "ms");
@@ -743,9 +841,18 @@ int main(int argc, char** argv) {
       for (const auto& f : refreshFigures) figure(f.name, e.windows[f.key], f.unit);
       figure("peak memory of both windows after the other user's changes", e.windows["peak_after_kb"] / 1024.0, "MB");
 
+      const char* floorName = e.name == "SQLite" ? "raw scan" : "raw libpq";
+      if (rows >= 1000000) {
+        // As a user sees it: from the exec of the program.
+        const double execRatio = e.windows["exec_start_ms"] / raw;
+        Goal(e.name + at + ": start-up from the program's exec until both windows are painted within 1.3x one " +
+                 floorName,
+             execRatio, "x", 1.3, execRatio <= 1.3);
+      }
       if (rows != 1000000) continue;
       const std::string g = e.name + " at 1000000 rows: ";
-      const char* floorName = e.name == "SQLite" ? "raw scan" : "raw libpq";
+      const double peak = e.windows["peak_kb"] / 1024.0;
+      Goal(g + "peak memory of both windows over a session with an Add", peak, " MB", 110.0, peak <= 110.0);
       const double startRatio = e.windows["start_ms"] / raw;
       Goal(g + "start-up within 2.0x one " + floorName, startRatio, "x", 2.0, startRatio <= 2.0);
       if (e.name == "SQLite") Goal(g + "start-up within 1.5x one raw scan (stretch)", startRatio, "x", 1.5, startRatio <= 1.5);
@@ -772,8 +879,6 @@ int main(int argc, char** argv) {
            burstReads <= 3.0);
       Goal(g + "no list read while idle", e.windows["idle_reads"], " reads", 0.0, e.windows["idle_reads"] == 0);
       if (e.name != "SQLite") continue;
-      const double peak = e.windows["peak_kb"] / 1024.0;
-      Goal(g + "peak memory of both windows", peak, " MB", 160.0, peak <= 160.0);
       Goal(g + "type-ahead key press", e.windows["key_max_ms"], " ms", 16.0, e.windows["key_max_ms"] <= 16.0);
       Goal(g + "click on the last item", e.windows["click_max_ms"], " ms", 16.0, e.windows["click_max_ms"] <= 16.0);
     }
@@ -801,10 +906,12 @@ int main(int argc, char** argv) {
         // row of the smallest. Cheaper per row at the larger size is fine.
         Goal(e.name + " " + f + span + ": within 1.5x", ratio, "x", 1.5, ratio <= 1.5);
       }
-    const auto& peak = table["SQLite peak memory of both windows"];
-    if (peak.count(1000000) && large > 1000000) {
-      const double growth = (peak.at(large) - peak.at(1000000)) / ((large - 1000000) / 1e6);
-      Goal("SQLite peak memory growth per further million rows", growth, " MB", 110.0, growth < 110.0);
+    for (const Engine& e : engines) {
+      const auto& peak = table[e.name + " peak memory of both windows"];
+      if (peak.count(1000000) && large > 1000000) {
+        const double growth = (peak.at(large) - peak.at(1000000)) / ((large - 1000000) / 1e6);
+        Goal(e.name + " peak memory growth per further million rows", growth, " MB", 60.0, growth <= 60.0);
+      }
     }
   }
   return 0;

@@ -1,7 +1,11 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QSet>
+#include <QWidget>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -20,6 +24,46 @@ namespace {
 // has none yet.
 std::unique_ptr<QApplication> qtApplication;
 QEventLoop* runLoop = nullptr;
+
+// With VORNIK_REPORT_PAINTED set, the program says on standard error when
+// every window shown at the start of the message loop has been painted
+// for the first time (a line "<program>: windows painted"), for a
+// benchmark that measures start-up from outside. Unset, nothing is made.
+class PaintReporter : public QObject {
+ public:
+  static void InstallIfAsked() {
+    const char* asked = std::getenv("VORNIK_REPORT_PAINTED");
+    if (!asked || !*asked) return;
+    auto* reporter = new PaintReporter;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) reporter->waiting_.insert(w);
+    qApp->installEventFilter(reporter);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    waiting_.remove(static_cast<QWidget*>(watched)->window());
+    if (waiting_.isEmpty() && !done_) {
+      done_ = true;
+      // After the paint that is under way, and the others of its turn.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
+            std::fprintf(stderr, "%s: windows painted\n", program.constData());
+            std::fflush(stderr);
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QSet<QWidget*> waiting_;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -58,6 +102,7 @@ int TApplication::Run() {
   if (mainForm_ && !terminated_) mainForm_->Show();
   if (!terminated_ && mainForm_) {
     QEventLoop loop;
+    PaintReporter::InstallIfAsked();
     runLoop = &loop;
     loop.exec();
     runLoop = nullptr;

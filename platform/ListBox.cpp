@@ -167,6 +167,14 @@ class ListItems : public TStrings {
     if (!value.LineCell(cell)) return Add(std::string());
     return impl_->model->AppendCell(cell);
   }
+  int AddFieldValues(TLineSource& value) override {
+    platform_internal::RowCell first;
+    std::size_t count = 0;
+    if (!value.HasLine() || !value.LineCells(first, count)) return TStrings::AddFieldValues(value);
+    impl_->model->AppendCells(first, count);
+    value.EndLines();
+    return static_cast<int>(count);
+  }
   void Clear() override {
     impl_->programmatic = true;
     impl_->model->Clear();
@@ -206,7 +214,9 @@ void TListBox::SetItemIndex(int index) {
   if (index >= 0 && index < impl.model->Count()) {
     QModelIndex idx = impl.model->index(index);
     selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    impl.view()->scrollTo(idx);
+    // A scroll lays out every item: a hidden view scrolls to its current
+    // item when it is shown, once.
+    if (impl.view()->isVisible()) impl.view()->scrollTo(idx);
   } else {
     selection->clear();
   }

@@ -5,6 +5,17 @@
 
 int TStrings::AddFieldValue(const TLineSource& value) { return Add(value.LineText()); }
 
+int TStrings::AddFieldValues(TLineSource& value) {
+  int added = 0;
+  for (; value.HasLine(); value.NextLine()) {
+    AddFieldValue(value);
+    ++added;
+  }
+  return added;
+}
+
+bool TLineSource::LineCells(platform_internal::RowCell&, std::size_t&) const { return false; }
+
 int TStrings::IndexOf(const std::string& s) const {
   const int n = Count();
   for (int i = 0; i < n; ++i)

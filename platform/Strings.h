@@ -1,6 +1,7 @@
 #pragma once
 // Lists of text lines with an optional object per line.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ class TLineSource {
   // False when the value is no cell of shared rows now (no open data set,
   // no current row).
   virtual bool LineCell(platform_internal::RowCell& cell) const = 0;
+
+  // Walking the value's rows (TStrings::AddFieldValues). The default is a
+  // single line: the value itself.
+  // True while there is a current row.
+  virtual bool HasLine() const { return !walked_; }
+  // On to the next row.
+  virtual void NextLine() { walked_ = true; }
+  // When the rows from the current one to the end are consecutive cells of
+  // shared rows: the first of them and their count; false otherwise.
+  virtual bool LineCells(platform_internal::RowCell& first, std::size_t& count) const;
+  // Past the last row, as NextLine from every row would leave it.
+  virtual void EndLines() { walked_ = true; }
+
+ private:
+  bool walked_ = false;
 };
 
 class TStrings {
@@ -41,6 +57,10 @@ class TStrings {
   // value in its data set's current row, as Add(value.LineText()) does. A
   // list box keeps a reference to the rows instead of a copy of the text.
   virtual int AddFieldValue(const TLineSource& value);
+  // AddFieldValue for each row of the value from the current one on, each
+  // followed by NextLine, until there is no row; returns the lines added.
+  // A list box takes consecutive cells of shared rows as one reference.
+  virtual int AddFieldValues(TLineSource& value);
   // First line equal to s ignoring ASCII case, or -1.
   virtual int IndexOf(const std::string& s) const;
   // Every line followed by a line break ("\n").

@@ -191,6 +191,13 @@ int ViewRowHeight(TListBox& list) {
   return first.isValid() ? view->visualRect(first).height() : 0;
 }
 
+bool ViewShowsItem(TListBox& list, int index) {
+  auto* view = static_cast<QListView*>(WidgetOf(list));
+  (void)list.ItemIndex();  // announces pending rows
+  const QModelIndex item = view->model()->index(index, 0);
+  return item.isValid() && view->viewport()->rect().contains(view->visualRect(item));
+}
+
 bool WaitCursorShown() {
   const QCursor* c = QApplication::overrideCursor();
   return c && c->shape() == Qt::WaitCursor;

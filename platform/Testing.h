@@ -65,6 +65,8 @@ int ViewRowCount(TListBox& list);
 std::string ViewItemText(TListBox& list, int index);
 // The height in screen pixels of a row as the view draws it.
 int ViewRowHeight(TListBox& list);
+// True when the view shows the whole of the item, scrolled as it is now.
+bool ViewShowsItem(TListBox& list, int index);
 // True while the application's windows show the wait cursor.
 bool WaitCursorShown();
 // The bytes that the rows of an open data set take in the library's row

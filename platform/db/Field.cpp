@@ -50,6 +50,22 @@ bool TField::LineCell(platform_internal::RowCell& cell) const {
   return true;
 }
 
+bool TField::HasLine() const { return dataSet_ && !dataSet_->Eof(); }
+
+void TField::NextLine() {
+  if (dataSet_) dataSet_->Next();
+}
+
+bool TField::LineCells(platform_internal::RowCell& first, std::size_t& count) const {
+  if (!LineCell(first)) return false;
+  count = dataSet_->Impl().RowCount() - first.row;
+  return true;
+}
+
+void TField::EndLines() {
+  if (dataSet_) dataSet_->Last();
+}
+
 std::string TField::AsString() const {
   RowStore::Cell cell;
   if (!CurrentCell(dataSet_, column_, cell)) return std::string();

@@ -35,6 +35,11 @@ class TField : public TComponent, public TLineSource {
   // TLineSource: AsString, and the current row's cell of the field's column.
   std::string LineText() const override { return AsString(); }
   bool LineCell(platform_internal::RowCell& cell) const override;
+  // The data set's rows: its current row on to its end.
+  bool HasLine() const override;
+  void NextLine() override;
+  bool LineCells(platform_internal::RowCell& first, std::size_t& count) const override;
+  void EndLines() override;
 
  private:
   friend class TDataSet;

@@ -58,6 +58,17 @@ int ListModel::AppendCell(const RowCell& cell) {
   return Appended(nullptr);
 }
 
+int ListModel::AppendCells(const RowCell& cell, std::size_t count) {
+  const int first = count_;
+  if (count == 0) return first;
+  AppendCell(cell);
+  const auto more = static_cast<int>(count - 1);
+  segments_.back().count += more;
+  count_ += more;
+  if (!objects_.empty()) objects_.resize(static_cast<std::size_t>(count_), nullptr);
+  return first;
+}
+
 void ListModel::Flush() {
   const int n = Count();
   if (n <= announced_) return;

@@ -38,6 +38,9 @@ class ListModel : public QAbstractListModel {
   void SetText(int i, const std::string& s);
   int Append(const std::string& s, TObject* object);
   int AppendCell(const RowCell& cell);
+  // Appends `count` cells of one column from cell's row on; returns the
+  // index of the first.
+  int AppendCells(const RowCell& cell, std::size_t count);
   // Announces the rows added since the last announcement to the view.
   void Flush();
   void Clear();

@@ -33,22 +33,22 @@ inline const char* GetVarint(const char* p, std::uint64_t& v) {
 RowStore::RowStore(int columns) : columns_(static_cast<std::size_t>(columns)) {}
 
 std::size_t RowStore::BytesHeld() const {
-  return blockBytes_ + index_.capacity() * sizeof(const char*) + blockFirstRow_.capacity() * sizeof(std::size_t);
+  return blockBytes_ + index_.capacity() * sizeof(const char*) +
+         blockFirstRow_.capacity() * (sizeof(std::size_t) + sizeof(Block));
 }
 
 void RowStore::BeginRow(std::size_t maxBytes) {
-  if (blocks_.empty() || blockCapacity_ - blockUsed_ < maxBytes) {
-    // A row larger than a block gets a block of its own.
-    const std::size_t size = std::max(kBlockSize, maxBytes);
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-    blockFirstRow_.push_back(rows_);
+  if (!fresh_ || freshCapacity_ - freshUsed_ < maxBytes) {
+    // A row larger than a block gets a buffer of its own.
+    const std::size_t size = std::max(base_ ? kSharingBlockSize : kBlockSize, maxBytes);
+    fresh_ = std::shared_ptr<char[]>(new char[size]);
     blockBytes_ += size;
-    blockCapacity_ = size;
-    blockUsed_ = 0;
+    freshCapacity_ = size;
+    freshUsed_ = 0;
+    lastBlockFresh_ = false;
   }
-  write_ = blocks_.back().get() + blockUsed_;
+  rowStart_ = write_ = fresh_.get() + freshUsed_;
   writeColumn_ = 0;
-  if (rows_ % kIndexStep == 0) index_.push_back(write_);
 }
 
 void RowStore::NoteText(const char* data, std::size_t length) {
@@ -91,9 +91,70 @@ void RowStore::PutText(const char* data, std::size_t length) {
 }
 
 void RowStore::EndRow() {
-  blockUsed_ = static_cast<std::size_t>(write_ - blocks_.back().get());
-  write_ = nullptr;
+  const char* start = rowStart_;
+  if (!base_ || !ShareWrittenRow()) {
+    if (!lastBlockFresh_) {
+      blocks_.push_back({fresh_, rowStart_});
+      blockFirstRow_.push_back(rows_);
+      lastBlockFresh_ = true;
+    }
+    freshUsed_ = static_cast<std::size_t>(write_ - fresh_.get());
+  } else {
+    start = sharedEnd_ - (write_ - rowStart_);
+  }
+  if (rows_ % kIndexStep == 0) index_.push_back(start);
+  write_ = rowStart_ = nullptr;
   ++rows_;
+}
+
+void RowStore::ShareWith(const RowStore& base) {
+  base_ = base.ColumnCount() == ColumnCount() ? &base : nullptr;
+  baseNext_ = BaseRow{};
+  misses_ = 0;
+  if (base_ && base.rows_ > 0) baseNext_.start = base.blocks_[0].begin;
+}
+
+const char* RowStore::RowEnd(const char* start) const {
+  const int columns = ColumnCount();
+  for (int c = 0; c < columns; ++c) start = ReadCell(start, nullptr);
+  return start;
+}
+
+void RowStore::NextBaseRow(BaseRow& at) const {
+  const RowStore& base = *base_;
+  at.start = RowEnd(at.start);
+  ++at.row;
+  if (at.block + 1 < base.blocks_.size() && base.blockFirstRow_[at.block + 1] == at.row)
+    at.start = base.blocks_[++at.block].begin;
+}
+
+// The row just written, when it is one of base's next rows: the store
+// refers to base's bytes and takes back the space written.
+bool RowStore::ShareWrittenRow() {
+  const RowStore& base = *base_;
+  const auto length = static_cast<std::size_t>(write_ - rowStart_);
+  BaseRow at = baseNext_;
+  for (int passed = 0; passed <= kLookAhead && at.row < base.rows_; ++passed, NextBaseRow(at)) {
+    const char* end = RowEnd(at.start);
+    if (static_cast<std::size_t>(end - at.start) != length || std::memcmp(at.start, rowStart_, length) != 0) continue;
+    if (lastBlockFresh_ || blocks_.empty() || sharedBlock_ != at.block || sharedEnd_ != at.start) {
+      blocks_.push_back({base.blocks_[at.block].buffer, at.start});
+      blockFirstRow_.push_back(rows_);
+      lastBlockFresh_ = false;
+      sharedBlock_ = at.block;
+    }
+    sharedEnd_ = end;
+    sharedBytes_ += length;
+    // The order check's previous texts are now base's.
+    for (ColumnState& c : columns_)
+      if (c.last >= rowStart_ && c.last <= write_) c.last = at.start + (c.last - rowStart_);
+    NextBaseRow(at);
+    baseNext_ = at;
+    misses_ = 0;
+    return true;
+  }
+  if (++misses_ >= kMissesToStop) base_ = nullptr;
+  return false;
 }
 
 const char* RowStore::ReadCell(const char* p, Cell* cell) {
@@ -131,7 +192,7 @@ const char* RowStore::RowStart(std::size_t row, std::size_t* blockOut) const {
   const char* p = index_[indexed / kIndexStep];
   if (blockFirstRow_[block] > indexed) {
     from = blockFirstRow_[block];
-    p = blocks_[block].get();
+    p = blocks_[block].begin;
   }
   const int columns = ColumnCount();
   for (; from < row; ++from)
@@ -164,7 +225,7 @@ RowStore::Cell RowStore::ColumnReader::Next() {
   for (int c = 0; c < columns; ++c) p = ReadCell(p, c == column_ ? &cell : nullptr);
   ++row_;
   if (block_ + 1 < store_.blocks_.size() && store_.blockFirstRow_[block_ + 1] == row_)
-    p = store_.blocks_[++block_].get();
+    p = store_.blocks_[++block_].begin;
   p_ = p;
   return cell;
 }

@@ -43,7 +43,8 @@ class RowStore {
 
   std::size_t RowCount() const { return rows_; }
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
-  // Bytes held: the blocks and the row index.
+  // Bytes held: its own blocks and the row index (not the rows that it
+  // shares with a base, see ShareWith).
   std::size_t BytesHeld() const;
 
   // Writing a row: BeginRow with an upper bound of the row's size (see
@@ -57,6 +58,18 @@ class RowStore {
   void EndRow();
 
   Cell Get(std::size_t row, int column) const;
+
+  // Reading a result again: each row written from now on that is the same
+  // as the next rows of `base` (an earlier result of the same read, of the
+  // same columns) is not kept twice: the store refers to the bytes of
+  // base's row instead, which it keeps alive. A row that is not there (an
+  // inserted or changed one) is kept as written; rows of base that are
+  // not met (deleted ones) are passed by when the next few rows of base
+  // include the row written. So a read again after a few changes holds
+  // little more than the earlier read. base must stay alive until
+  // EndSharing; the store does not change it.
+  void ShareWith(const RowStore& base);
+  void EndSharing() { base_ = nullptr; }
 
   // True when every value of the column is text (or NULL, taken as empty
   // text) and the values never decrease in byte order from row to row: a
@@ -80,7 +93,29 @@ class RowStore {
 
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
+  // While sharing: the rows of its own are the few that changed.
+  static constexpr std::size_t kSharingBlockSize = 64 << 10;
   static constexpr std::size_t kIndexStep = 16;
+  // The rows of base passed by at most, looking for the row written.
+  static constexpr int kLookAhead = 16;
+  // Rows not found in base one after another, after which the store stops
+  // looking: the rest of the read is not the earlier one.
+  static constexpr int kMissesToStop = 256;
+  // A run of consecutive rows in one buffer: of the store's own, or of a
+  // base's that the store shares.
+  struct Block {
+    std::shared_ptr<char[]> buffer;
+    const char* begin;  // its first row
+  };
+  // A place in base's rows.
+  struct BaseRow {
+    std::size_t row = 0;
+    std::size_t block = 0;
+    const char* start = nullptr;
+  };
+  bool ShareWrittenRow();
+  void NextBaseRow(BaseRow& at) const;
+  const char* RowEnd(const char* start) const;
   struct ColumnState {
     bool inOrder = true;
     const char* last = nullptr;  // the previous row's text, for the order check
@@ -92,12 +127,25 @@ class RowStore {
   const char* RowStart(std::size_t row, std::size_t* block = nullptr) const;
   static const char* ReadCell(const char* p, Cell* cell);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
   std::vector<std::size_t> blockFirstRow_;  // the first row of each block
-  std::size_t blockBytes_ = 0;              // of all blocks
-  std::size_t blockCapacity_ = 0;           // of the last block
-  std::size_t blockUsed_ = 0;
+  std::size_t blockBytes_ = 0;              // of the buffers of its own
+  std::size_t sharedBytes_ = 0;             // of the rows shared with a base
+  // The buffer that rows are written into, and whether the last block is
+  // its run of rows.
+  std::shared_ptr<char[]> fresh_;
+  std::size_t freshCapacity_ = 0;
+  std::size_t freshUsed_ = 0;
+  bool lastBlockFresh_ = false;
+  char* rowStart_ = nullptr;
   char* write_ = nullptr;
+  const RowStore* base_ = nullptr;
+  BaseRow baseNext_;  // the row of base that the next row written may be
+  int misses_ = 0;
+  // While the last block shares base's rows: base's block and the end of
+  // the last row shared.
+  std::size_t sharedBlock_ = 0;
+  const char* sharedEnd_ = nullptr;
   int writeColumn_ = 0;
   std::size_t rows_ = 0;
   std::vector<const char*> index_;  // the start of every 16th row

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/Form.h"
+#include "platform/ListBox.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -39,6 +41,47 @@ TEST_P(DbTest, OpensAndWalksTheListInOrderWithFieldsByPosition) {
   EXPECT_FALSE(q.Active());
   EXPECT_TRUE(q.Eof());
   EXPECT_EQ(q.FieldCount(), 0);
+}
+
+// A field's values from the current row to the end fill a list as a walk
+// that adds each row's value does, and leave the data set where the walk
+// leaves it: in a plain list and in a list box, which refers to the rows
+// and keeps them after the query has closed.
+TEST_P(DbTest, AFieldsValuesToTheEndFillAListAsAWalkDoes) {
+  Connection c("TEST");
+  TQuery& q = c.Sql(kList);
+  q.Open();
+  TStringList walked;
+  q.First();
+  q.MoveBy(2);
+  for (; !q.Eof(); q.Next()) walked.Add(q.Fields(2).AsString());
+  const int endRecNo = q.RecNo();
+  ASSERT_EQ(walked.Count(), 4);
+
+  TStringList plain;
+  TForm form(nullptr);
+  auto* box = new TListBox(&form);
+  box->SetParent(&form);
+  box->Items().Add("before");
+  walked.SetText("before\n" + walked.Text());
+  plain.Add("before");
+  for (TStrings* items : {static_cast<TStrings*>(&plain), &box->Items()}) {
+    q.First();
+    q.MoveBy(2);
+    EXPECT_EQ(items->AddFieldValues(q.Fields(2)), 4);
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecNo(), endRecNo);
+    EXPECT_EQ(items->Text(), walked.Text());
+    EXPECT_EQ(items->AddFieldValues(q.Fields(2)), 0) << "at the end, nothing is added";
+  }
+  box->Items().SetStrings(2, "Changed");
+  box->Items().Add("after");
+  q.Close();
+  EXPECT_EQ(box->Items().Count(), 6);
+  EXPECT_EQ(box->Items().Strings(1), walked.Strings(1));
+  EXPECT_EQ(box->Items().Strings(2), "Changed");
+  EXPECT_EQ(box->Items().Strings(4), walked.Strings(4));
+  EXPECT_EQ(box->Items().Strings(5), "after");
 }
 
 TEST_P(DbTest, MoveByStopsAtTheFirstAndTheLastRow) {

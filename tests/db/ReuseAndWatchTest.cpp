@@ -89,6 +89,48 @@ TEST_P(DbTest, AReusedReadIsNeverStale) {
   }
 }
 
+// A read again after changes keeps one copy of the rows that did not
+// change: after a few changes it holds little of its own, and it lists
+// exactly what a fresh read lists, whatever the change.
+TEST_P(DbTest, AReadAgainKeepsOneCopyOfTheRowsThatDidNotChange) {
+  // Rows enough for several index steps of the store: "Row 100" to "Row 30099".
+  db_->Exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 30099) "
+            "INSERT INTO Table1 SELECT i, 'C' || i, 'Row ' || i FROM n");
+  Connection a("TEST");
+  TQuery& list = a.Sql(kList);
+  list.Open();
+  const std::size_t whole = Testing::RowStoreBytes(list);
+  struct Change {
+    const char* what;
+    const char* sql;
+    bool few;  // rows of its own: only the changed ones
+  };
+  const std::vector<Change> changes = {
+      {"a row inserted before all", "insert into Table1 values (40001, 'A', 'Aardvarks')", true},
+      {"a row inserted amid the rows", "insert into Table1 values (40002, 'B', 'Row 20000x')", true},
+      {"a row inserted after all", "insert into Table1 values (40003, 'Z', 'Zebras')", true},
+      {"the first row deleted", "delete from Table1 where SEQNUM = 40001", true},
+      {"a row amid the rows deleted", "delete from Table1 where SEQNUM = 20000", true},
+      {"the last row deleted", "delete from Table1 where SEQNUM = 40003", true},
+      {"a row moved by its new description", "update Table1 set DESCRIPTION = 'Row 29x' where SEQNUM = 15000", true},
+      {"a row changed in place", "update Table1 set CODE = 'NEW' where SEQNUM = 25000", true},
+      {"rows deleted here and there", "delete from Table1 where SEQNUM in (300, 7000, 7001, 12345, 30099)", true},
+      {"a long run of rows deleted", "delete from Table1 where DESCRIPTION between 'Row 2' and 'Row 3'", false},
+      {"every row changed", "update Table1 set CODE = CODE || 'x'", false},
+      {"the table emptied", "delete from Table1", false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    db_->Exec(change.sql);
+    list.Close();
+    list.Open();
+    EXPECT_EQ(AllRows(list), FreshList(*db_));
+    if (change.few) {
+      EXPECT_LT(Testing::RowStoreBytes(list), whole / 4);
+    }
+  }
+}
+
 // A change of the table's schema by the reading connection itself is seen
 // too (it changes no row, so no count of changed rows tells it).
 TEST_P(DbTest, AReusedReadFollowsTheConnectionsOwnSchemaChanges) {

@@ -245,6 +245,28 @@ TEST_F(ControlsTest, ListBoxAnnouncesAddedRowsInBatches) {
   EXPECT_EQ(Testing::ViewItemText(*list, 0), "first");
 }
 
+// The selected item is scrolled into sight: at once in a shown list, when
+// it is shown in a hidden one.
+TEST_F(ControlsTest, ListBoxScrollsToTheSelectedItemOnceShown) {
+  TListBox* list = Add<TListBox>(8, 8, 150, 200);
+  for (int i = 0; i < 3000; ++i) list->Items().Add("row " + std::to_string(i));
+  list->SetItemIndex(2500);
+  ShowActive();
+  Testing::ProcessEvents();
+  EXPECT_EQ(list->ItemIndex(), 2500);
+  EXPECT_TRUE(Testing::ViewShowsItem(*list, 2500));
+  EXPECT_FALSE(Testing::ViewShowsItem(*list, 0));
+  list->SetItemIndex(3);
+  EXPECT_TRUE(Testing::ViewShowsItem(*list, 3));
+  // Hidden again, the list takes a new item, and shows it when shown.
+  form->Hide();
+  list->SetItemIndex(1200);
+  form->Show();
+  Testing::ProcessEvents();
+  EXPECT_TRUE(Testing::ViewShowsItem(*list, 1200));
+  EXPECT_FALSE(Testing::ViewShowsItem(*list, 3));
+}
+
 // Type-ahead in a list of the list's own texts, in no order: a first
 // letter (and the same letter again) goes to the next item after the
 // selected one, more letters narrow the search from the selected item on,

@@ -32,6 +32,9 @@ struct ReadFacts {
   // Another connection that reads the same data (the same SQLite file,
   // the same PostgreSQL server and user) would read the same rows.
   bool shareable = false;
+  // In: an earlier result of the same read, whose rows the new result may
+  // share where they are the same (RowStore::ShareWith); null for none.
+  SharedRows earlier;
 };
 
 // How an engine finds that the tables of a query's rows changed since the

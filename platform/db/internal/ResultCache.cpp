@@ -54,7 +54,11 @@ SharedRows ReadRows(const Engine& engine, const QSqlDatabase& db, const std::str
     if (e->shareable && engine.KeptRowsCurrent(e->stamp, db, sql)) return e->rows;
   }
   ReadFacts facts;
+  // A read again after a change keeps one copy of the rows that did not
+  // change: the new result shares them with the kept one.
+  if (Entry* e = Find(key)) facts.earlier = e->rows;
   SharedRows rows = engine.ReadRaw(db, sql, &facts);
+  facts.earlier.reset();
   if (rows && facts.reusable && !stamp.empty()) Keep({key, stamp, facts.shareable, rows});
   else if (rows) Drop(key);
   return rows;

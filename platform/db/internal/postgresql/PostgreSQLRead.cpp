@@ -123,6 +123,7 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
         rows->integerColumns.push_back(IntegerType(type));
         tables.push_back(PQftable(r, i));
       }
+      if (facts && facts->earlier) rows->store.ShareWith(facts->earlier->store);
     }
     if (ok && s == PGRES_SINGLE_TUPLE) {
       RowStore& store = rows->store;
@@ -140,6 +141,7 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
     }
     PQclear(r);
   }
+  if (rows) rows->store.EndSharing();
   if (!ok || !rows) return nullptr;
   rows->tables = DistinctTables(tables);
 

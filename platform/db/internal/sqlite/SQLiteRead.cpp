@@ -86,6 +86,7 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
     rows->columnNames.emplace_back(sqlite3_column_name(stmt, i));
   }
 
+  if (facts && facts->earlier) store.ShareWith(facts->earlier->store);
   std::vector<int> types(static_cast<std::size_t>(columns));
   std::vector<const char*> texts(static_cast<std::size_t>(columns));
   std::vector<std::size_t> lengths(static_cast<std::size_t>(columns));
@@ -130,6 +131,7 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
     }
     store.EndRow();
   }
+  store.EndSharing();
   if (rc != SQLITE_DONE) return nullptr;
   if (first)
     for (int i = 0; i < columns; ++i) rows->integerColumns.push_back(IntegerColumn(stmt, i, false));
