@@ -13,37 +13,13 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
-#include "tests/support/Environment.h"
-#include "tests/support/TempFolder.h"
+#include "tests/db/AliasFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AliasSafetyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-    unsetenv("VORNIK_ALIASES");
-  }
-  fs::path ConfigFolder() const { return folder_ / "config" / "vornik"; }
-  fs::path DataFolder() const { return folder_ / "data" / "vornik"; }
-  void WriteAliases(const std::string& text) {
-    fs::create_directories(ConfigFolder());
-    std::ofstream(ConfigFolder() / "aliases.ini") << text;
-  }
-  static std::string ErrorOf(const std::string& alias) {
-    try {
-      ResolveAlias(alias);
-    } catch (const EDatabaseError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  vornik_test::TempFolder folder_{"vornik-alias-safety"};
-  const vornik_test::SavedVariables saved_{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "VORNIK_ALIASES"};
-};
+class AliasSafetyTest : public vornik_test::AliasFixture {};
 
 TEST_F(AliasSafetyTest, FaultsAreRefusedOnTheirLineWithoutTheSecret) {
   RegisterDefaultDatabase("SAFETY_DB", "CREATE TABLE Table1 (A INT);\n");

@@ -15,43 +15,13 @@
 
 #include "platform/Exceptions.h"
 #include "platform/db/Alias.h"
+#include "tests/db/AliasFixture.h"
 #include "tests/db/DbFixture.h"
-#include "tests/support/Environment.h"
-#include "tests/support/TempFolder.h"
 
 namespace db_test {
 namespace {
 
-class AliasTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-    unsetenv("VORNIK_ALIASES");
-  }
-  void WriteAliases(const std::string& text) {
-    std::filesystem::create_directories(folder_ / "config" / "vornik");
-    std::ofstream(folder_ / "config" / "vornik" / "aliases.ini") << text;
-  }
-  static std::string ErrorOf(const std::string& alias) {
-    try {
-      ResolveAlias(alias);
-    } catch (const EDatabaseError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::vector<std::string> DataFiles() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "data" / "vornik", ec))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  vornik_test::TempFolder folder_{"vornik-alias"};
-  const vornik_test::SavedVariables saved_{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "VORNIK_ALIASES"};
-};
+class AliasTest : public vornik_test::AliasFixture {};
 
 TEST(SqlScriptTest, AMarkedStatementIsForItsDriverOnly) {
   const std::string script =
