@@ -86,7 +86,10 @@ namespace {
 // open connection (a round trip to a PostgreSQL server), and the same scan
 // then gives Qt the positional text, so the parameters bound are exactly
 // the ones Params reported.
-std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names) {
+//
+// With `numbered`, each placeholder becomes $1, $2, ... instead, as
+// PostgreSQL writes parameters.
+std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names, bool numbered = false) {
   std::string out;
   out.reserve(text.size());
   const std::size_t n = text.size();
@@ -118,7 +121,8 @@ std::string ParsePlaceholders(const std::string& text, std::vector<std::string>&
       std::size_t j = i + 1;
       while (j < n && isNameChar(text[j])) ++j;
       names.push_back(text.substr(i + 1, j - i - 1));
-      out += '?';
+      if (numbered) out += '$' + std::to_string(names.size());
+      else out += '?';
       i = j;
     } else {
       out += c;
@@ -233,6 +237,29 @@ struct TQuery::Statement {
     }
     if (!ok) throw platform_internal::EngineError(q.lastError(), connection);
   }
+
+  // Runs a prepared query's statement on the engine's own path when it has
+  // one (Engine::RunWithParams): false when it left it to Qt SQL. A failure
+  // raises EDBEngineError as Run does.
+  static bool RunOwn(const TQuery& query, const platform_internal::DatabaseImpl& connection, bool readRows,
+                     platform_internal::ParamRun& out) {
+    if (!query.prepared_) return false;
+    std::vector<std::string> names;
+    const std::string numbered = ParsePlaceholders(query.sql_->Text(), names, true);
+    std::vector<platform_internal::StatementParam> values;
+    values.reserve(query.params_.size());
+    for (const TParam& p : query.params_) {
+      platform_internal::StatementParam v;
+      v.null = p.null_;
+      v.isInteger = p.isInteger_;
+      v.integer = p.integer_;
+      v.text = p.text_;
+      values.push_back(std::move(v));
+    }
+    if (!connection.engine->RunWithParams(connection.db, numbered, values, readRows, out)) return false;
+    if (out.failed) throw platform_internal::EngineError(out.code, out.text, out.connectionOpen, connection);
+    return true;
+  }
 };
 
 void TQuery::OpenCursor() {
@@ -269,6 +296,13 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
       impl.rows = std::move(rows);
       return;
     }
+  }
+  // A statement with parameters, on the engine's own path where it has one.
+  platform_internal::ParamRun run;
+  if (Statement::RunOwn(*this, connection, true, run)) {
+    if (!run.returnsRows || !run.rows) throw EDatabaseError(Name() + ": the statement returns no rows");
+    impl.rows = std::move(run.rows);
+    return;
   }
   QSqlQuery q(db);
   q.setForwardOnly(true);
@@ -331,6 +365,11 @@ void TQuery::ExecSQL() {
     QSqlQuery q(connection.db);
     q.setForwardOnly(true);
     try {
+      platform_internal::ParamRun run;
+      if (Statement::RunOwn(*this, connection, false, run)) {
+        rowsAffected_ = static_cast<int>(run.rowsAffected);
+        return;
+      }
       Statement::Run(q, *this, connection);
       rowsAffected_ = q.numRowsAffected();
       q.finish();

@@ -34,6 +34,30 @@ struct ReadFacts {
   bool shareable = false;
 };
 
+// A parameter of a statement, as a query binds it.
+struct StatementParam {
+  bool null = false;
+  bool isInteger = false;
+  long long integer = 0;
+  std::string text;
+};
+
+// What a statement with parameters gave that the engine ran itself
+// (Engine::RunWithParams).
+struct ParamRun {
+  bool failed = false;
+  // A failure: the engine's code (SQLSTATE) and the database's text, as
+  // Qt's driver would have reported them, and whether the connection is
+  // still open after it.
+  std::string code;
+  std::string text;
+  bool connectionOpen = true;
+  bool returnsRows = false;
+  long long rowsAffected = -1;
+  // The rows of a statement that returns rows, when they were asked for.
+  SharedRows rows;
+};
+
 // How an engine finds that the tables of a query's rows changed since the
 // query read them (ChangeWatch.h runs the calls that follow). Made for one
 // connection's settings; told of each read.
@@ -103,6 +127,17 @@ class Engine {
   // The engine's own text of a value in the current row of `query`, where
   // Qt's would not be exact (dates and times); false to keep Qt's.
   virtual bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const = 0;
+
+  // Runs a statement with parameters on the engine's own path: `numbered`
+  // is its text with $1, $2, ... for the parameters, in order. Returns
+  // false when the engine leaves it to Qt SQL (which prepares it); true
+  // when it ran, with the outcome in `out` (with the rows when `readRows`).
+  // PostgreSQL runs it as the unnamed statement (libpq's PQexecParams), so
+  // that no named statement outlives it on the server: behind a pooler
+  // that hands each transaction another server connection, a named one
+  // would be missing there, or another program's.
+  virtual bool RunWithParams(const QSqlDatabase& db, const std::string& numbered,
+                             const std::vector<StatementParam>& params, bool readRows, ParamRun& out) const = 0;
 
   // ---- Changes ----
   // A short text for the state of the data that the connection sees: two

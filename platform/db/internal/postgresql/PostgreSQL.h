@@ -19,7 +19,9 @@ class QSqlQuery;
 namespace platform_internal {
 
 class Engine;
+struct ParamRun;
 struct ReadFacts;
+struct StatementParam;
 
 const Engine& PostgreSQLEngine();
 
@@ -81,6 +83,15 @@ std::string PostgreSQLSnapshot(pg_conn* connection);
 // write otherwise, and when the server reports an error: Qt SQL then runs
 // it, which reports errors as for every other statement.
 SharedRows ReadPostgreSQL(pg_conn* connection, const std::string& sql, ReadFacts* facts);
+
+// Runs `sql` (with $1, $2, ... for the parameters) as the unnamed
+// statement (PQexecParams, every parameter as text of a type the server
+// infers, as PREPARE without types would), on a connection that is idle;
+// false when it is not (Qt SQL then runs the statement). The outcome goes
+// to `out`, the rows too when `readRows` and the statement returns rows:
+// each value stored as the rows that Qt's driver reads are.
+bool RunPostgreSQLParams(pg_conn* connection, const std::string& sql, const std::vector<StatementParam>& params,
+                         bool readRows, ParamRun& out);
 
 // The server's own text of column `column` in the current row of `query`,
 // a query of Qt's PostgreSQL driver, into `text`; false for a query of

@@ -168,6 +168,12 @@ class Sqlite final : public Engine {
     return h ? ReadSQLite(h, sql, facts) : nullptr;
   }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery&) const override { return {}; }
+  // Qt's SQLite driver binds parameters to a statement of the connection's
+  // own: nothing outlives it.
+  bool RunWithParams(const QSqlDatabase&, const std::string&, const std::vector<StatementParam>&, bool,
+                     ParamRun&) const override {
+    return false;
+  }
   bool ValueText(const QSqlQuery&, int, QByteArray&) const override { return false; }
 
   std::string ChangeStamp(const QSqlDatabase& db) const override { return SQLiteChangeStamp(SQLiteHandle(db)); }
