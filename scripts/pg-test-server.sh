@@ -14,7 +14,15 @@
 #                     stopped or accepts connections). Tests that use it
 #                     hold an exclusive lock (flock) on that program's file
 #                     while they run, so that they take turns.
-#   pg_test_stop    stops both servers and removes the folder
+#                 - two pgbouncers in front of the shared server, one that
+#                   pools sessions and one that pools transactions, each on
+#                   a Unix socket in a folder of its own (trust for the
+#                   server's user; any database name is passed through):
+#                     VORNIK_TEST_PGBOUNCER_SESSION="host=<folder3> port=<port> user=<user> dbname=postgres"
+#                     VORNIK_TEST_PGBOUNCER_TRANSACTION="host=<folder4> port=<port> user=<user> dbname=postgres"
+#                   (not set when pgbouncer is not installed)
+#   pg_test_stop    stops the servers and the pgbouncers and removes the
+#                   folder
 #
 # The servers never run as root: when the script runs as root they run as
 # the system user "vornik-pgtest", made here if it is missing. Nothing is
@@ -87,6 +95,52 @@ CONF
   fi
 }
 
+# _vornik_pg_bouncer FOLDER PORT MODE SERVERFOLDER SERVERPORT: starts a
+# pgbouncer that pools in MODE (session, transaction) in front of the
+# server on SERVERFOLDER, listening on a socket in FOLDER only.
+_vornik_pg_bouncer() {
+  local folder=$1 port=$2 mode=$3 server=$4 serverport=$5
+  mkdir -p "$folder"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder"
+  fi
+  chmod 700 "$folder"
+  printf '"%s" ""\n' "$_vornik_pg_user" >"$folder/users.txt"
+  cat >"$folder/pgbouncer.ini" <<CONF
+[databases]
+* = host=$server port=$serverport
+[pgbouncer]
+listen_addr =
+listen_port = $port
+unix_socket_dir = $folder
+unix_socket_mode = 0700
+auth_type = trust
+auth_file = $folder/users.txt
+pool_mode = $mode
+max_client_conn = 1000
+default_pool_size = 40
+max_db_connections = 60
+logfile = $folder/pgbouncer.log
+pidfile = $folder/pgbouncer.pid
+CONF
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder/users.txt" "$folder/pgbouncer.ini"
+  fi
+  if ! _vornik_pg_as_user pgbouncer -d -q "$folder/pgbouncer.ini" >"$folder/start.log" 2>&1; then
+    echo "pg-test-server: pgbouncer ($mode) did not start:" >&2
+    cat "$folder/start.log" "$folder/pgbouncer.log" >&2 2>/dev/null
+    return 1
+  fi
+  # Until it accepts connections.
+  local i
+  for i in $(seq 1 50); do
+    [ -S "$folder/.s.PGSQL.$port" ] && return 0
+    sleep 0.1
+  done
+  echo "pg-test-server: pgbouncer ($mode) does not listen on $folder" >&2
+  return 1
+}
+
 pg_test_start() {
   local bindir port=5432
   bindir=$(_vornik_pg_bindir) || return 1
@@ -132,6 +186,22 @@ pg_test_start() {
   export VORNIK_TEST_PG_RESTARTABLE="host=$restartable port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_CTL="$ctl"
   echo "pg-test-server: PostgreSQL running on $shared, and a restartable one on $restartable (user $_vornik_pg_user)"
+
+  if command -v pgbouncer >/dev/null 2>&1 || [ -x /usr/sbin/pgbouncer ]; then
+    PATH="$PATH:/usr/sbin"
+    local mode
+    for mode in session transaction; do
+      if ! _vornik_pg_bouncer "$_vornik_pg_dir/pgbouncer-$mode" 6432 "$mode" "$shared" "$port"; then
+        pg_test_stop
+        return 1
+      fi
+    done
+    export VORNIK_TEST_PGBOUNCER_SESSION="host=$_vornik_pg_dir/pgbouncer-session port=6432 user=$_vornik_pg_user dbname=postgres"
+    export VORNIK_TEST_PGBOUNCER_TRANSACTION="host=$_vornik_pg_dir/pgbouncer-transaction port=6432 user=$_vornik_pg_user dbname=postgres"
+    echo "pg-test-server: pgbouncer pools sessions on $_vornik_pg_dir/pgbouncer-session and transactions on $_vornik_pg_dir/pgbouncer-transaction"
+  else
+    echo "pg-test-server: pgbouncer is not installed; the pooler tests are skipped" >&2
+  fi
 }
 
 pg_test_stop() {
@@ -139,6 +209,15 @@ pg_test_stop() {
   if [ -z "$_vornik_pg_dir" ]; then
     return 0
   fi
+  # The pgbouncers that pg_test_start started, by the ids in their files.
+  for folder in "$_vornik_pg_dir/pgbouncer-session" "$_vornik_pg_dir/pgbouncer-transaction"; do
+    if [ -f "$folder/pgbouncer.pid" ]; then
+      local pid
+      pid=$(cat "$folder/pgbouncer.pid")
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+  done
   if bindir=$(_vornik_pg_bindir); then
     for folder in "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
       if [ -f "$folder/data/postmaster.pid" ]; then
@@ -149,5 +228,6 @@ pg_test_stop() {
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
   unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL
+  unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION
   return 0
 }

@@ -257,7 +257,13 @@ struct TQuery::Statement {
       values.push_back(std::move(v));
     }
     if (!connection.engine->RunWithParams(connection.db, numbered, values, readRows, out)) return false;
-    if (out.failed) throw platform_internal::EngineError(out.code, out.text, out.connectionOpen, connection);
+    if (out.failed) {
+      // Worded as a failure that Qt's driver reports.
+      const QSqlError error(QString(), QString::fromStdString(out.text), QSqlError::StatementError,
+                            QString::fromStdString(out.code));
+      throw platform_internal::EngineError(out.code, platform_internal::DbErrorText(error), out.connectionOpen,
+                                           connection);
+    }
     return true;
   }
 };

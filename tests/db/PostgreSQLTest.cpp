@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include "platform/ApplicationInfo.h"
 #include "platform/Exceptions.h"
@@ -160,6 +162,178 @@ TEST_F(PostgresTest, ALostConnectionComesBackAndAChangeNeverRunsTwice) {
   c.Sql("update Table1 set CODE = 'CHANGED' where SEQNUM = 2").ExecSQL();
   EXPECT_EQ(rowsOf("SEQNUM = 2"), (std::vector<std::vector<std::string>>{{"2", "CHANGED"}}));
 }
+
+
+// The log of the shared test server, which pg-test-server.sh writes beside
+// its socket.
+std::string ServerLog() {
+  std::string host;
+  std::istringstream words(std::getenv("VORNIK_TEST_PG"));
+  for (std::string word; words >> word;)
+    if (word.rfind("host=", 0) == 0) host = word.substr(5);
+  std::ifstream file(host + "/server.log");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The lines of the server's log that hold `marker`, each with the two
+// lines after it (where the server lists the parameters, after the rest of
+// the statement's text).
+std::vector<std::string> LoggedWith(const std::string& marker) {
+  std::istringstream log(ServerLog());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(marker) != std::string::npos)
+      found.push_back(lines[i] + "\n" + (i + 1 < lines.size() ? lines[i + 1] : "") + "\n" +
+                      (i + 2 < lines.size() ? lines[i + 2] : ""));
+  return found;
+}
+
+// Statements with parameters (the fallback insert's kind of statement, and
+// a read) run as the unnamed statement: the server sees no PREPARE, and
+// logs the text with $1 and the parameter's value as text.
+TEST_F(PostgresTest, StatementsWithParametersLeaveNoNamedStatement) {
+  db_->Exec("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET log_statement = ''all''', current_database()); END$$");
+  const std::string marker = "unnamed_" + std::to_string(getpid()) + "_" + std::to_string(std::rand() % 100000);
+  Connection c("TEST");
+  TQuery& insert = c.Sql("insert into Table1 (SEQNUM, CODE) values (:Data1 + 100, '" + marker + "')");
+  insert.Prepare();
+  insert.Params(0).SetAsInteger(1);
+  insert.ExecSQL();
+  EXPECT_EQ(insert.RowsAffected(), 1);
+  TQuery& read = c.Sql("select SEQNUM, CODE from Table1 where SEQNUM = :key and CODE <> :other and CODE = '" +
+                       marker + "'");
+  read.Prepare();
+  read.Params(0).SetAsInteger(101);
+  read.Params(1).SetAsString("x");
+  read.Open();
+  EXPECT_EQ(AllRows(read), (std::vector<std::vector<std::string>>{{"101", marker}}));
+  read.Close();
+  // A refused statement with parameters raises the server's error and code.
+  TQuery& refused = c.Sql("insert into Table1 (SEQNUM, CODE) values (:Data1, '" + marker + "')");
+  refused.Prepare();
+  refused.Params(0).SetAsInteger(101);
+  try {
+    refused.ExecSQL();
+    ADD_FAILURE() << "a duplicate key was stored";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Kind(), TDbErrorKind::UniqueViolation);
+    EXPECT_EQ(e.Message(), db_->ErrorOf("insert into Table1 (SEQNUM, CODE) values (101, 'x')"));
+  }
+
+  const std::vector<std::string> logged = LoggedWith(marker);
+  int inserts = 0;
+  for (const std::string& entry : logged) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(entry.find("PREPARE"), std::string::npos);
+    EXPECT_EQ(entry.find("qpsqlpstmt"), std::string::npos);
+    if (entry.find("execute <unnamed>: insert into Table1 (SEQNUM, CODE) values ($1 + 100") != std::string::npos) {
+      ++inserts;
+      EXPECT_NE(entry.find("parameters: $1 = '1'"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(inserts, 1);
+}
+
+// A read with parameters gives each value as a read without them does,
+// whose columns' types make it go through Qt's driver.
+TEST_F(PostgresTest, AReadWithParametersGivesTheValuesOfAReadWithout) {
+  const std::string columns =
+      "select true as yes, false as no, 1.5::float8 as f8, 1e20::float8 as big, 0.1::float4 as f4, "
+      "'NaN'::float8 as nan, '-Infinity'::float8 as minf, '\\x0102ff'::bytea as bytes, 12.50::numeric(10,2) as num, "
+      "'2024-01-02'::date as day, 'infinity'::timestamp as ts, interval '1 day 2 hours' as span, null::int as nothing, "
+      "42::int8 as i8, 7::int2 as i2, 26::oid as o, '{1,2}'::int[] as arr, 'text'::varchar as t";
+  Connection plain("PLAIN"), withParams("PARAMS");
+  plain.Sql(columns).Open();
+  TQuery& q = withParams.Sql(columns + " where :one = 1");
+  q.Prepare();
+  q.Params(0).SetAsInteger(1);
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), plain.query.FieldCount());
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    SCOPED_TRACE(plain.query.Fields(i).FieldName());
+    EXPECT_EQ(q.Fields(i).FieldName(), plain.query.Fields(i).FieldName());
+    EXPECT_EQ(q.Fields(i).ClassName(), plain.query.Fields(i).ClassName());
+    EXPECT_EQ(q.Fields(i).IsNull(), plain.query.Fields(i).IsNull());
+    EXPECT_EQ(q.Fields(i).AsString(), plain.query.Fields(i).AsString());
+  }
+  // A statement with parameters that returns no rows cannot be opened.
+  TQuery& update = withParams.Sql("update Table1 set CODE = CODE where SEQNUM = :key");
+  update.Prepare();
+  update.Params(0).SetAsInteger(1);
+  EXPECT_THROW(update.Open(), EDatabaseError);
+}
+
+
+// Through a pooler of sessions and one of transactions (another server
+// connection for each transaction), from two connections taking turns:
+// Adds, Updates and Deletes with parameters, each stored exactly once, and
+// reads with parameters that see them, with no named statement on the
+// server.
+class PoolerTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PoolerTest, ChangesWithParametersAreStoredExactlyOnce) {
+  auto db = TestDatabase::Create(Engine::PostgreSQL);
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  if (!db->ThroughPooler(GetParam())) {
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but " << GetParam() << " is not set";
+    GTEST_SKIP() << GetParam() << " is not set (scripts/pg-test-server.sh sets it when pgbouncer is installed)";
+  }
+  db->Exec("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET log_statement = ''all''', current_database()); END$$");
+  db->Exec("delete from Table1");
+  const std::string marker = "pooled_" + std::to_string(getpid()) + "_" + std::to_string(std::rand() % 100000);
+  Connection a("A"), b("B");
+  auto run = [&](Connection& c, const std::string& sql, std::vector<std::string> values, bool open) -> TQuery& {
+    TQuery& q = c.Sql(sql);
+    q.Prepare();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i].find_first_not_of("0123456789") == std::string::npos)
+        q.Params(static_cast<int>(i)).SetAsInteger(std::stoi(values[i]));
+      else q.Params(static_cast<int>(i)).SetAsString(values[i]);
+    }
+    if (open) q.Open();
+    else q.ExecSQL();
+    return q;
+  };
+  constexpr int kRounds = 10;
+  for (int i = 1; i <= kRounds; ++i) {
+    Connection& c = i % 2 ? a : b;
+    Connection& other = i % 2 ? b : a;
+    // The fallback insert's form: the key is a parameter bound to 1.
+    EXPECT_EQ(run(c, "insert into Table1 (SEQNUM, CODE, DESCRIPTION) values (:Data1 + " + std::to_string(i - 1) +
+                         ", '" + marker + "', :d)",
+                  {"1", "added"}, false)
+                  .RowsAffected(),
+              1);
+    EXPECT_EQ(run(other, "update Table1 set DESCRIPTION = :d where SEQNUM = :k and CODE = '" + marker + "'",
+                  {"updated", std::to_string(i)}, false)
+                  .RowsAffected(),
+              1);
+    TQuery& read = run(c, "select count(*) from Table1 where CODE = :c and DESCRIPTION = :d", {marker, "updated"}, true);
+    EXPECT_EQ(read.Fields(0).AsString(), std::to_string(i));
+    read.Close();
+  }
+  EXPECT_EQ(run(b, "delete from Table1 where SEQNUM > :k and CODE = '" + marker + "'", {"5"}, false).RowsAffected(),
+            kRounds - 5);
+  EXPECT_EQ(db->Rows("select count(*), count(distinct SEQNUM), min(SEQNUM), max(SEQNUM) from Table1 where "
+                     "DESCRIPTION = 'updated'"),
+            (std::vector<std::vector<std::string>>{{"5", "5", "1", "5"}}));
+  for (const std::string& entry : LoggedWith(marker)) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(entry.find("qpsqlpstmt"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poolers, PoolerTest,
+                         ::testing::Values("VORNIK_TEST_PGBOUNCER_SESSION", "VORNIK_TEST_PGBOUNCER_TRANSACTION"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).find("SESSION") != std::string::npos ? "Session"
+                                                                                                : "Transaction";
+                         });
 
 }  // namespace
 }  // namespace db_test

@@ -129,6 +129,25 @@ class TestDatabase {
     WriteAliases();
   }
 
+  // Points the alias (PostgreSQL only; the administration alias stays on
+  // the server) at the pooler that `variable` names, as VORNIK_TEST_PG
+  // names the server (VORNIK_TEST_PGBOUNCER_SESSION, ..._TRANSACTION, which
+  // scripts/pg-test-server.sh sets). False when the variable is not set.
+  bool ThroughPooler(const char* variable) {
+    const char* pooler = std::getenv(variable);
+    if (engine_ != Engine::PostgreSQL || !pooler || !*pooler) return false;
+    std::istringstream words(pooler);
+    std::string word;
+    while (words >> word) {
+      const auto eq = word.find('=');
+      if (eq == std::string::npos) continue;
+      if (word.substr(0, eq) == "host") aliasHost_ = word.substr(eq + 1);
+      else if (word.substr(0, eq) == "port") aliasPort_ = word.substr(eq + 1);
+    }
+    WriteAliases();
+    return true;
+  }
+
   // Runs one statement through a connection of its own; raises the
   // database's error.
   void Exec(const std::string& sql) const { Run(alias_, sql); }
@@ -200,14 +219,15 @@ class TestDatabase {
       aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n" << options;
       return;
     }
-    auto section = [&](const std::string& name, const std::string& database) {
+    auto section = [&](const std::string& name, const std::string& database, const std::string& host,
+                       const std::string& port) {
       aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
-      if (!host_.empty()) aliases << "host = \"" << host_ << "\"\n";
-      if (!port_.empty()) aliases << "port = " << port_ << "\n";
+      if (!host.empty()) aliases << "host = \"" << host << "\"\n";
+      if (!port.empty()) aliases << "port = " << port << "\n";
       if (!user_.empty()) aliases << "user = " << user_ << "\n";
     };
-    section(kAdminAlias, admin_);
-    section(alias_, pgName_);
+    section(kAdminAlias, admin_, host_, port_);
+    section(alias_, pgName_, aliasHost_.empty() ? host_ : aliasHost_, aliasPort_.empty() ? port_ : aliasPort_);
     aliases << options;
   }
 
@@ -237,6 +257,7 @@ class TestDatabase {
   TempFolder folder_{"vornik-testdb"};  // removed after the database is dropped
   std::string pgName_;
   std::string host_, port_, user_, admin_ = "postgres";
+  std::string aliasHost_, aliasPort_;  // a pooler's, for the alias alone (ThroughPooler)
   std::string options_;
   SavedVariables savedAliases_{"VORNIK_ALIASES"};  // put back after the database is dropped
 };

@@ -163,12 +163,13 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
 
 namespace {
 
-// More type OIDs: those that Qt's driver reads as numbers, true or false,
-// or bytes.
-enum : Oid { kBool = 16, kBytea = 17, kRegproc = 24, kXid = 28, kCid = 29, kFloat4 = 700, kFloat8 = 701 };
+// More type OIDs: those that Qt's driver reads as floating-point numbers,
+// true or false, or bytes.
+enum : Oid { kBool = 16, kBytea = 17, kFloat4 = 700, kFloat8 = 701 };
 
-// What Qt's driver reads as an integer.
-bool QtIntegerType(Oid type) { return IntegerType(type) || type == kRegproc || type == kXid || type == kCid; }
+// What Qt's driver reads as an integer (an oid, unlike the raw reader's,
+// as text).
+bool QtIntegerType(Oid type) { return type == kInt8 || type == kInt2 || type == kInt4; }
 
 // The rows of a result, each value as the Qt path stores it (TQuery's
 // read): integers as numbers, true and false as Qt writes a bool, floats
