@@ -100,6 +100,10 @@ CONF
 # server on SERVERFOLDER, listening on a socket in FOLDER only.
 _vornik_pg_bouncer() {
   local folder=$1 port=$2 mode=$3 server=$4 serverport=$5
+  # A pooler of sessions holds a server connection for each client
+  # connection; one of transactions shares a few.
+  local poolsize=20
+  [ "$mode" = session ] && poolsize=170
   mkdir -p "$folder"
   if [ "$(id -u)" -eq 0 ]; then
     chown "$_vornik_pg_user" "$folder"
@@ -118,8 +122,8 @@ auth_type = trust
 auth_file = $folder/users.txt
 pool_mode = $mode
 max_client_conn = 1000
-default_pool_size = 40
-max_db_connections = 60
+default_pool_size = $poolsize
+
 logfile = $folder/pgbouncer.log
 pidfile = $folder/pgbouncer.pid
 CONF

@@ -10,6 +10,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <limits>
 
 #include "../DesignRegistry.h"
@@ -362,23 +364,98 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   impl.rows = std::move(rows);
 }
 
+namespace {
+
+// True when the statement's first word makes it a change of rows.
+bool IsChange(const std::string& sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+  std::string word;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i++])));
+  return word == "insert" || word == "update" || word == "delete" || word == "merge" || word == "with";
+}
+
+// A change on a connection whose engine has statement settings
+// (Engine::StatementSettings) runs under them: in a transaction of its own
+// (BEGIN, the settings, the statement, COMMIT: one statement alone in its
+// transaction, as autocommit runs it), or after them inside the user's
+// transaction, which they then hold for alone.
+class ChangeSettings {
+ public:
+  ChangeSettings(platform_internal::DatabaseImpl& connection, const std::string& sql) : connection_(connection) {
+    const std::string settings = IsChange(sql) ? connection.engine->StatementSettings(connection.db) : "";
+    if (settings.empty()) return;
+    own_ = !connection.engine->InTransaction(connection.db);
+    if (own_) Run("BEGIN");
+    try {
+      Run(settings);
+    } catch (...) {
+      End();
+      throw;
+    }
+  }
+  ~ChangeSettings() { End(); }
+  ChangeSettings(const ChangeSettings&) = delete;
+  ChangeSettings& operator=(const ChangeSettings&) = delete;
+
+  // After the statement ran: commits the transaction of its own.
+  void Commit() {
+    if (!own_) return;
+    own_ = false;
+    Run("COMMIT");
+  }
+
+ private:
+  void Run(const std::string& sql) {
+    QSqlQuery q(connection_.db);
+    if (!q.exec(QString::fromStdString(sql))) {
+      own_ = own_ && connection_.engine->InTransaction(connection_.db);
+      throw platform_internal::EngineError(q.lastError(), connection_);
+    }
+  }
+  // Rolls back the transaction of its own, when it is still open.
+  void End() {
+    if (!own_) return;
+    own_ = false;
+    if (!connection_.engine->InTransaction(connection_.db)) return;
+    QSqlQuery q(connection_.db);
+    q.exec(QStringLiteral("ROLLBACK"));
+  }
+
+  platform_internal::DatabaseImpl& connection_;
+  bool own_ = false;
+};
+
+}  // namespace
+
 void TQuery::ExecSQL() {
   platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   rowsAffected_ = -1;
   // Found before anything was sent: the statement has not run.
   if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
   {
+    std::unique_ptr<ChangeSettings> settings;
+    try {
+      settings = std::make_unique<ChangeSettings>(connection, sql_->Text());
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
+      // Nothing of the change was sent.
+      Restore(connection, Lost::BeforeAChange);
+      settings = std::make_unique<ChangeSettings>(connection, sql_->Text());
+    }
     QSqlQuery q(connection.db);
     q.setForwardOnly(true);
     try {
       platform_internal::ParamRun run;
       if (Statement::RunOwn(*this, connection, false, run)) {
         rowsAffected_ = static_cast<int>(run.rowsAffected);
-        return;
+      } else {
+        Statement::Run(q, *this, connection);
+        rowsAffected_ = q.numRowsAffected();
+        q.finish();
       }
-      Statement::Run(q, *this, connection);
-      rowsAffected_ = q.numRowsAffected();
-      q.finish();
+      settings->Commit();
       return;
     } catch (const EDatabaseError& e) {
       if (e.Kind() != TDbErrorKind::ConnectionLost) throw;

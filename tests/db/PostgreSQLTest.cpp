@@ -335,5 +335,80 @@ INSTANTIATE_TEST_SUITE_P(Poolers, PoolerTest,
                                                                                                 : "Transaction";
                          });
 
+
+// The lock wait's bound behind a pooler of transactions: each change sets
+// it for its own transaction, so that it holds there and stays on no
+// server connection for the pooler's other clients; a bound of the
+// database's (or the role's) own is kept.
+class PooledSettingsTest : public ::testing::Test {
+ protected:
+  // A database behind the pooler of transactions, with `setting` made
+  // before any connection to it.
+  bool Make(const std::string& setting) {
+    db_ = TestDatabase::Create(Engine::PostgreSQL);
+    if (!db_) return false;
+    if (!setting.empty())
+      db_->Exec("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET " + setting + "', current_database()); END$$");
+    if (db_->ThroughPooler("VORNIK_TEST_PGBOUNCER_TRANSACTION")) return true;
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") ADD_FAILURE() << "VORNIK_REQUIRE_PG=1 but no pgbouncer runs";
+    return false;
+  }
+  static std::string Value(Connection& c, const std::string& select) {
+    c.Sql(select).Open();
+    const std::string v = c.query.Fields(0).AsString();
+    c.query.Close();
+    return v;
+  }
+  // How long an update waits for a row that another client holds, and
+  // what it says then.
+  static double WaitOf(Connection& c, std::string& message) {
+    // Through the pooler too, which keeps its server connection for it
+    // while its transaction lasts.
+    Connection locker("LOCKER");
+    locker.Sql("BEGIN").ExecSQL();
+    locker.Sql("select * from Table1 where SEQNUM = 2 for update").ExecSQL();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      c.Sql("update Table1 set CODE = 'WAITED' where SEQNUM = 2").ExecSQL();
+      message = "ran";
+    } catch (const EDatabaseError& e) {
+      message = e.Message();
+      EXPECT_EQ(e.Kind(), TDbErrorKind::Busy) << e.what();
+    }
+    locker.Sql("ROLLBACK").ExecSQL();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(PooledSettingsTest, EachChangeBoundsItsOwnWaitAndLeavesNothing) {
+  if (!Make("")) GTEST_SKIP() << "PostgreSQL or pgbouncer is not there";
+  Connection c("POOLED");
+  std::string message;
+  const double waited = WaitOf(c, message);
+  EXPECT_GE(waited, 4.5);
+  EXPECT_LT(waited, 9.0);
+  EXPECT_EQ(message.rfind("The database is busy: another user holds a lock on the data.", 0), 0u) << message;
+  // The change ran in a transaction of its own, which it ended: the next
+  // change is stored.
+  c.Sql("update Table1 set CODE = 'AFTER' where SEQNUM = 2").ExecSQL();
+  EXPECT_EQ(c.query.RowsAffected(), 1);
+  EXPECT_EQ(db_->Rows("select CODE from Table1 where SEQNUM = 2"), (std::vector<std::vector<std::string>>{{"AFTER"}}));
+  // Nothing stays for the next client of the pooler's server connections.
+  Connection other("OTHER");
+  EXPECT_EQ(Value(other, "SHOW lock_timeout"), "0");
+}
+
+TEST_F(PooledSettingsTest, TheDatabasesOwnBoundIsKept) {
+  if (!Make("lock_timeout = ''1500ms''")) GTEST_SKIP() << "PostgreSQL or pgbouncer is not there";
+  Connection c("OWN");
+  EXPECT_EQ(Value(c, "SHOW lock_timeout"), "1500ms");
+  std::string message;
+  const double waited = WaitOf(c, message);
+  EXPECT_GE(waited, 1.2);
+  EXPECT_LT(waited, 4.5);
+}
+
 }  // namespace
 }  // namespace db_test

@@ -139,6 +139,16 @@ class Engine {
   virtual bool RunWithParams(const QSqlDatabase& db, const std::string& numbered,
                              const std::vector<StatementParam>& params, bool readRows, ParamRun& out) const = 0;
 
+  // The statements that set what a change must run under, applied inside
+  // the change's transaction ("SET LOCAL ..."), for a connection where they
+  // cannot be set once for the session (behind a pooler of transactions
+  // they would stay on the server connection for other clients); "" when
+  // there are none. A write path that runs its own transaction applies
+  // them after its BEGIN.
+  virtual std::string StatementSettings(const QSqlDatabase& db) const = 0;
+  // True when db is inside a transaction (one that the user began).
+  virtual bool InTransaction(const QSqlDatabase& db) const = 0;
+
   // ---- Changes ----
   // A short text for the state of the data that the connection sees: two
   // stamps are equal only when nothing that it can see changed in

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -25,6 +26,10 @@
 namespace platform_internal {
 
 namespace {
+
+// The driver's property that holds the settings that each change of the
+// connection applies (PostgreSQLStatementSettings).
+constexpr const char* kStatementSettings = "vornikStatementSettings";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -119,15 +124,40 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   // A lock held by another session ends the wait after a while, in a
   // "busy" failure, instead of freezing the window for as long as it
   // lasts. A timeout that the options set (options='-c lock_timeout=...')
-  // is kept, and so is one that the server, the role or PGOPTIONS set.
+  // is kept, and so is one that the server, the database, the role or
+  // PGOPTIONS set.
   const auto given = GivenOptions(params.options);
   const auto server = given.find("options");
   if (server == given.end() || server->second.find("lock_timeout") == std::string::npos) {
-    if (!setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false) "
-                                     "WHERE current_setting('lock_timeout') = '0'")))
+    if (!setting.exec(QStringLiteral("SELECT pg_backend_pid(), current_setting('lock_timeout')")) || !setting.next())
       return cannot + DbErrorText(setting.lastError());
+    const bool unbounded = setting.value(1).toString() == QLatin1String("0");
+    PGconn* connection = PostgreSQLHandle(db);
+    // Behind a pooler (pgbouncer), the server process that runs the
+    // statements is not the one that the connection was told of, and it
+    // may be another for each transaction: a setting of the session would
+    // stay on the server connection for the pooler's other clients. There,
+    // each change sets the bound for its own transaction alone
+    // (PostgreSQLStatementSettings).
+    const bool pooled = connection && setting.value(0).toInt() != PQbackendPID(connection);
+    setting.finish();
+    if (unbounded && pooled) {
+      db.driver()->setProperty(kStatementSettings, QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+    } else if (unbounded && !setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false)"))) {
+      return cannot + DbErrorText(setting.lastError());
+    }
   }
   return "";
+}
+
+std::string PostgreSQLStatementSettings(const QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return "";
+  return db.driver()->property(kStatementSettings).toString().toStdString();
+}
+
+bool PostgreSQLInTransaction(const QSqlDatabase& db) {
+  PGconn* connection = PostgreSQLHandle(db);
+  return connection && PQtransactionStatus(connection) != PQTRANS_IDLE;
 }
 
 TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpen) {

@@ -30,10 +30,20 @@ const Engine& PostgreSQLEngine();
 // Opens db, a connection of the QPSQL driver, to the alias's server and
 // database, with the options of PostgreSQLOptions: the password comes from
 // libpq's own files. Every statement waits at most 5 seconds for a lock
-// unless the alias's options set a lock_timeout, and a backslash is an
-// ordinary character in string literals. Returns why it could not, or ""
+// unless the alias's options, the server, the database or the role set a
+// lock_timeout (behind a pooler, every change: PostgreSQLStatementSettings),
+// and a backslash is an ordinary character in string literals. Returns why it could not, or ""
 // when it is open.
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params);
+
+// The settings (statements) that a change on db runs under, in its own
+// transaction or the user's: "SET LOCAL lock_timeout = '5s'" for a
+// connection behind a pooler that the session's own bound does not hold
+// for (ConnectPostgreSQL), "" otherwise.
+std::string PostgreSQLStatementSettings(const QSqlDatabase& db);
+
+// True when db is inside a transaction (or a failed one).
+bool PostgreSQLInTransaction(const QSqlDatabase& db);
 
 // The connect options handed to the driver: the alias's own, then
 // application_name as a fallback (the alias's options, PGAPPNAME or a

@@ -163,6 +163,8 @@ class Postgres final : public Engine {
     PGconn* c = PostgreSQLHandle(db);
     return c && RunPostgreSQLParams(c, numbered, params, readRows, out);
   }
+  std::string StatementSettings(const QSqlDatabase& db) const override { return PostgreSQLStatementSettings(db); }
+  bool InTransaction(const QSqlDatabase& db) const override { return PostgreSQLInTransaction(db); }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const override {
     return PostgreSQLResultTables(query);
   }

@@ -167,6 +167,8 @@ class Sqlite final : public Engine {
     sqlite3* h = SQLiteHandle(db);
     return h ? ReadSQLite(h, sql, facts) : nullptr;
   }
+  std::string StatementSettings(const QSqlDatabase&) const override { return ""; }
+  bool InTransaction(const QSqlDatabase&) const override { return false; }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery&) const override { return {}; }
   // Qt's SQLite driver binds parameters to a statement of the connection's
   // own: nothing outlives it.
