@@ -164,6 +164,47 @@ TEST_F(PostgresTest, ALostConnectionComesBackAndAChangeNeverRunsTwice) {
 }
 
 
+// A list of hosts and ports: libpq tries each in turn (here the first has
+// no server), and with target_session_attrs=read-write keeps the one that
+// takes changes.
+TEST_F(PostgresTest, AnAliasListsServersAndPortsToTryInTurn) {
+  std::string host, port, user;
+  std::istringstream words(std::getenv("VORNIK_TEST_PG"));
+  for (std::string word; words >> word;) {
+    if (word.rfind("host=", 0) == 0) host = word.substr(5);
+    if (word.rfind("port=", 0) == 0) port = word.substr(5);
+    if (word.rfind("user=", 0) == 0) user = word.substr(5);
+  }
+  Connection admin("ADMIN");
+  const std::string database = Value(admin, "SELECT current_database()");
+  std::ofstream(db_->AliasFile(), std::ios::app)
+      << "[LISTED]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << host << "/none," << host
+      << "\"\nport = 5999," << port << "\nuser = " << user << "\noptions = target_session_attrs=read-write\n";
+  Connection listed("LISTED", "LISTED");
+  EXPECT_EQ(Value(listed, "SELECT count(*) FROM Table1"), "6");
+  listed.Sql("insert into Table1 values (80, 'LIST', 'Listed')").ExecSQL();
+  EXPECT_EQ(listed.query.RowsAffected(), 1);
+}
+
+// A change on a server that takes none (a standby, or a database that
+// reads only) says so, naming the alias and the way to the primary.
+TEST_F(PostgresTest, AReadOnlyServerIsNamedAsSuch) {
+  db_->Exec("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = on', "
+            "current_database()); END$$");
+  Connection c("READONLY");
+  try {
+    c.Sql("insert into Table1 values (81, 'RO', 'Read only')").ExecSQL();
+    ADD_FAILURE() << "a read-only server took a change";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(),
+              "Database alias 'TEST_DB': the server is a read-only standby (or takes no changes in this session), "
+              "so nothing can be changed there. Point the alias at the primary server, or list every server in "
+              "the alias (host = a,b and port = 5432,5432) with options = target_session_attrs=read-write, so that "
+              "it connects to the one that takes changes.\n(cannot execute INSERT in a read-only transaction)");
+  }
+  EXPECT_EQ(Value(c, "SELECT count(*) FROM Table1"), "6");
+}
+
 // The log of the shared test server, which pg-test-server.sh writes beside
 // its socket.
 std::string ServerLog() {

@@ -37,7 +37,8 @@ struct DatabaseImpl {
 // All that the alias gives a connection: equal keys open connections to
 // the same data as the same user with the same options.
 inline std::string SettingsKey(const TAliasParams& p) {
-  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.user + '\n' + p.options;
+  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.ports + '\n' + p.user + '\n' +
+         p.options;
 }
 
 // The error that a failed statement on the connection raises: the

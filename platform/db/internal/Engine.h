@@ -100,7 +100,8 @@ class Engine {
   // The kind of a failure from the engine's error code.
   virtual TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const = 0;
   // For a failure that says the database file is not a database or is
-  // damaged: what to show, naming the file. Empty for any other failure.
+  // damaged, or (PostgreSQL) that the server is a read-only standby: what
+  // to show after the alias's name. Empty for any other failure.
   virtual std::string FileFault(const std::string& code, const std::string& file, const std::string& text) const = 0;
 
   // ---- Schemas and names ----

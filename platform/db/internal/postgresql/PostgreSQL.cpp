@@ -104,23 +104,35 @@ std::string PostgreSQLOptions(const TAliasParams& params, const std::string& app
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   db.setDatabaseName(QString::fromStdString(params.database));
   if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
-  if (params.port != 0) db.setPort(params.port);
+  // A list of ports (one per host of a list) goes to libpq as it stands,
+  // after the driver's own port word, which it takes one number for.
+  std::string options = PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString());
+  if (!params.ports.empty()) options += (options.empty() ? "port=" : ";port=") + params.ports;
+  else if (params.port != 0) db.setPort(params.port);
   if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
-  db.setConnectOptions(QString::fromStdString(
-      PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString())));
+  db.setConnectOptions(QString::fromStdString(options));
   // NUMERIC values that Qt reads come as their exact text: as a double, a
   // NUMERIC(20,2) would lose digits, which an update of the row then
   // writes back.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
-  if (!db.open()) return cannot + DbErrorText(db.lastError());
+  // What libpq said, where Qt's error holds no text (a server or a pooler
+  // that closed the connection before its first answer).
+  auto why = [&db](const QSqlError& error) {
+    const std::string text = DbErrorText(error);
+    PGconn* connection = PostgreSQLHandle(db);
+    const char* libpq = connection ? PQerrorMessage(connection) : nullptr;
+    if (text != "Unknown database error" || !libpq || !*libpq) return text;
+    return DbErrorText(QSqlError(QString(), QString::fromUtf8(libpq)));
+  };
+  if (!db.open()) return cannot + why(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is
   // only safe while a backslash is an ordinary character in a string
   // literal. A server or database may be configured otherwise; this
   // connection never is.
   QSqlQuery setting(db);
   if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on")))
-    return cannot + DbErrorText(setting.lastError());
+    return cannot + why(setting.lastError());
   // A lock held by another session ends the wait after a while, in a
   // "busy" failure, instead of freezing the window for as long as it
   // lasts. A timeout that the options set (options='-c lock_timeout=...')
@@ -130,7 +142,7 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   const auto server = given.find("options");
   if (server == given.end() || server->second.find("lock_timeout") == std::string::npos) {
     if (!setting.exec(QStringLiteral("SELECT pg_backend_pid(), current_setting('lock_timeout')")) || !setting.next())
-      return cannot + DbErrorText(setting.lastError());
+      return cannot + why(setting.lastError());
     const bool unbounded = setting.value(1).toString() == QLatin1String("0");
     PGconn* connection = PostgreSQLHandle(db);
     // Behind a pooler (pgbouncer), the server process that runs the
@@ -144,7 +156,7 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
     if (unbounded && pooled) {
       db.driver()->setProperty(kStatementSettings, QStringLiteral("SET LOCAL lock_timeout = '5s'"));
     } else if (unbounded && !setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false)"))) {
-      return cannot + DbErrorText(setting.lastError());
+      return cannot + why(setting.lastError());
     }
   }
   return "";

@@ -128,7 +128,15 @@ class Postgres final : public Engine {
   TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const override {
     return PostgreSQLErrorKind(code, connectionOpen);
   }
-  std::string FileFault(const std::string&, const std::string&, const std::string&) const override { return ""; }
+  // A change refused because the server is a standby (read_only_sql_transaction):
+  // the server's first line (the SQLSTATE stays in the error's code).
+  std::string FileFault(const std::string& code, const std::string&, const std::string& text) const override {
+    if (code != "25006") return "";
+    return "the server is a read-only standby (or takes no changes in this session), so nothing can be "
+           "changed there. Point the alias at the primary server, or list every server in the alias "
+           "(host = a,b and port = 5432,5432) with options = target_session_attrs=read-write, so that it "
+           "connects to the one that takes changes.\n(" + text.substr(0, text.find('\n')) + ")";
+  }
 
   TNameRule NameRule() const override { return TNameRule::FoldToLower; }
   // Every keyword that is not unreserved: some may name a column and not a
