@@ -20,6 +20,9 @@
 #                   server's user; any database name is passed through):
 #                     VORNIK_TEST_PGBOUNCER_SESSION="host=<folder3> port=<port> user=<user> dbname=postgres"
 #                     VORNIK_TEST_PGBOUNCER_TRANSACTION="host=<folder4> port=<port> user=<user> dbname=postgres"
+#                   and a third that one connection fills (one server
+#                   connection, a waiting client refused after 2 s):
+#                     VORNIK_TEST_PGBOUNCER_FULL="host=<folder5> port=<port> user=<user> dbname=postgres"
 #                   (not set when pgbouncer is not installed)
 #   pg_test_stop    stops the servers and the pgbouncers and removes the
 #                   folder
@@ -95,11 +98,12 @@ CONF
   fi
 }
 
-# _vornik_pg_bouncer FOLDER PORT MODE SERVERFOLDER SERVERPORT: starts a
-# pgbouncer that pools in MODE (session, transaction) in front of the
-# server on SERVERFOLDER, listening on a socket in FOLDER only.
+# _vornik_pg_bouncer FOLDER PORT MODE SERVERFOLDER SERVERPORT [SETTINGS]:
+# starts a pgbouncer that pools in MODE (session, transaction) in front of
+# the server on SERVERFOLDER, listening on a socket in FOLDER only, with
+# the lines SETTINGS added to its configuration.
 _vornik_pg_bouncer() {
-  local folder=$1 port=$2 mode=$3 server=$4 serverport=$5
+  local folder=$1 port=$2 mode=$3 server=$4 serverport=$5 settings=${6:-}
   # A pooler of sessions holds a server connection for each client
   # connection; one of transactions shares a few.
   local poolsize=20
@@ -126,6 +130,7 @@ default_pool_size = $poolsize
 
 logfile = $folder/pgbouncer.log
 pidfile = $folder/pgbouncer.pid
+$settings
 CONF
   if [ "$(id -u)" -eq 0 ]; then
     chown "$_vornik_pg_user" "$folder/users.txt" "$folder/pgbouncer.ini"
@@ -200,6 +205,14 @@ pg_test_start() {
         return 1
       fi
     done
+    # A pool that one connection fills, and that gives up on a waiting
+    # one after two seconds, for the tests of a full server.
+    if ! _vornik_pg_bouncer "$_vornik_pg_dir/pgbouncer-full" 6432 session "$shared" "$port" \
+        "$(printf 'max_db_connections = 1\nquery_wait_timeout = 2')"; then
+      pg_test_stop
+      return 1
+    fi
+    export VORNIK_TEST_PGBOUNCER_FULL="host=$_vornik_pg_dir/pgbouncer-full port=6432 user=$_vornik_pg_user dbname=postgres"
     export VORNIK_TEST_PGBOUNCER_SESSION="host=$_vornik_pg_dir/pgbouncer-session port=6432 user=$_vornik_pg_user dbname=postgres"
     export VORNIK_TEST_PGBOUNCER_TRANSACTION="host=$_vornik_pg_dir/pgbouncer-transaction port=6432 user=$_vornik_pg_user dbname=postgres"
     echo "pg-test-server: pgbouncer pools sessions on $_vornik_pg_dir/pgbouncer-session and transactions on $_vornik_pg_dir/pgbouncer-transaction"
@@ -214,7 +227,8 @@ pg_test_stop() {
     return 0
   fi
   # The pgbouncers that pg_test_start started, by the ids in their files.
-  for folder in "$_vornik_pg_dir/pgbouncer-session" "$_vornik_pg_dir/pgbouncer-transaction"; do
+  for folder in "$_vornik_pg_dir/pgbouncer-session" "$_vornik_pg_dir/pgbouncer-transaction" \
+      "$_vornik_pg_dir/pgbouncer-full"; do
     if [ -f "$folder/pgbouncer.pid" ]; then
       local pid
       pid=$(cat "$folder/pgbouncer.pid")
@@ -232,6 +246,6 @@ pg_test_stop() {
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
   unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL
-  unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION
+  unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION VORNIK_TEST_PGBOUNCER_FULL
   return 0
 }

@@ -451,5 +451,34 @@ TEST_F(PooledSettingsTest, TheDatabasesOwnBoundIsKept) {
   EXPECT_LT(waited, 4.5);
 }
 
+
+// A pool with no free server connection: the start says so in libpq's own
+// words (never "Unknown database error"), soon after the pooler gives up.
+TEST(FullPoolTest, AFullPoolIsReportedInLibpqsWords) {
+  auto db = TestDatabase::Create(Engine::PostgreSQL);
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  if (!db->ThroughPooler("VORNIK_TEST_PGBOUNCER_FULL")) {
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but no pgbouncer runs";
+    GTEST_SKIP() << "VORNIK_TEST_PGBOUNCER_FULL is not set";
+  }
+  // The pool's one server connection, held by a transaction.
+  Connection holder("HOLDER");
+  holder.Sql("BEGIN").ExecSQL();
+  holder.Sql("select count(*) from Table1").ExecSQL();
+  const auto start = std::chrono::steady_clock::now();
+  Connection waiting("WAITING");
+  try {
+    waiting.Sql("select count(*) from Table1").Open();
+    ADD_FAILURE() << "a full pool gave a connection";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("cannot connect to the PostgreSQL server: "), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("query_wait_timeout"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("Unknown database error"), std::string::npos) << e.Message();
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
+  holder.Sql("ROLLBACK").ExecSQL();
+}
+
 }  // namespace
 }  // namespace db_test

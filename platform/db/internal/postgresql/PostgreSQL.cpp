@@ -1,6 +1,7 @@
 #include "PostgreSQL.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -101,6 +103,57 @@ std::string PostgreSQLOptions(const TAliasParams& params, const std::string& app
   return options;
 }
 
+std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string& options) {
+  std::string conninfo = "dbname=" + ConninfoQuoted(params.database);
+  if (!params.host.empty()) conninfo += " host=" + ConninfoQuoted(params.host);
+  if (params.ports.empty() && params.port != 0) conninfo += " port=" + std::to_string(params.port);
+  if (!params.user.empty()) conninfo += " user=" + ConninfoQuoted(params.user);
+  std::string rest = options;
+  for (char& c : rest)
+    if (c == ';') c = ' ';
+  conninfo += " " + rest;
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  auto failure = [c](const char* text) {
+    std::string out = DbErrorText(QSqlError(QString(), QString::fromUtf8(text && *text ? text : PQerrorMessage(c))));
+    PQfinish(c);
+    return out;
+  };
+  if (!c) return "out of memory";
+  if (PQstatus(c) != CONNECTION_OK) return failure(nullptr);
+  // The connect timeout bounds the wait for the first answer too.
+  int seconds = 0;
+  if (PQconninfoOption* used = PQconninfo(c)) {
+    for (const PQconninfoOption* o = used; o->keyword; ++o)
+      if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = std::atoi(o->val);
+    PQconninfoFree(used);
+  }
+  if (!PQsendQuery(c, "SELECT 1")) return failure(nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 10);
+  while (PQisBusy(c)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd socket{PQsocket(c), POLLIN, 0};
+    if (left.count() <= 0 || (poll(&socket, 1, static_cast<int>(left.count())) == 0 &&
+                              std::chrono::steady_clock::now() >= deadline)) {
+      PQfinish(c);
+      return "the server, or a pooler in front of it, did not answer within " +
+             std::to_string(seconds > 0 ? seconds : 10) +
+             " seconds (a pooler whose server connections are all in use keeps a new connection waiting)";
+    }
+    if (!PQconsumeInput(c)) return failure(nullptr);
+  }
+  std::string error;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK && error.empty()) {
+      const char* text = PQresultErrorMessage(r);
+      error = text && *text ? text : PQerrorMessage(c);
+    }
+    PQclear(r);
+  }
+  if (!error.empty()) return failure(error.c_str());
+  PQfinish(c);
+  return "";
+}
+
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   db.setDatabaseName(QString::fromStdString(params.database));
   if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
@@ -116,14 +169,18 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   // writes back.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
-  // What libpq said, where Qt's error holds no text (a server or a pooler
-  // that closed the connection before its first answer).
-  auto why = [&db](const QSqlError& error) {
-    const std::string text = DbErrorText(error);
+  // Where Qt's error holds no text (a server or a pooler that closed the
+  // connection before its first answer, after Qt's driver had dropped it):
+  // what libpq says, on the connection when it is still there, else on
+  // one of its own with the same settings.
+  auto why = [&db, &params, &options](const QSqlError& error) {
+    std::string text = DbErrorText(error);
+    if (text != "Unknown database error") return text;
     PGconn* connection = PostgreSQLHandle(db);
     const char* libpq = connection ? PQerrorMessage(connection) : nullptr;
-    if (text != "Unknown database error" || !libpq || !*libpq) return text;
-    return DbErrorText(QSqlError(QString(), QString::fromUtf8(libpq)));
+    if (libpq && *libpq) return DbErrorText(QSqlError(QString(), QString::fromUtf8(libpq)));
+    std::string again = PostgreSQLFirstAnswer(params, options);
+    return again.empty() ? text : again;
   };
   if (!db.open()) return cannot + why(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is

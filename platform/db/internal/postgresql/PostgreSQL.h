@@ -45,6 +45,13 @@ std::string PostgreSQLStatementSettings(const QSqlDatabase& db);
 // True when db is inside a transaction (or a failed one).
 bool PostgreSQLInTransaction(const QSqlDatabase& db);
 
+// Connects to the alias's server with libpq alone, with `options` (the
+// driver's connect options), and runs a first statement, waiting for its
+// answer no longer than the connect timeout: libpq's text of why it could
+// not, or "" when it could. For the failures that Qt's driver gives no
+// text for (it drops the connection first).
+std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string& options);
+
 // The connect options handed to the driver: the alias's own, then
 // application_name as a fallback (the alias's options, PGAPPNAME or a
 // service give another), and connect_timeout=10 unless the options,
