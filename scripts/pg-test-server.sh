@@ -24,6 +24,9 @@
 #                   connection, a waiting client refused after 2 s):
 #                     VORNIK_TEST_PGBOUNCER_FULL="host=<folder5> port=<port> user=<user> dbname=postgres"
 #                   (not set when pgbouncer is not installed)
+#                 - a streaming standby of the shared server (pg_basebackup
+#                   -R), which takes no changes:
+#                     VORNIK_TEST_PG_STANDBY="host=<folder6> port=<port> user=<user> dbname=postgres"
 #   pg_test_stop    stops the servers and the pgbouncers and removes the
 #                   folder
 #
@@ -88,7 +91,7 @@ synchronous_commit = off
 full_page_writes = off
 max_connections = 200
 CONF
-  printf 'local all all trust\n' >"$folder/data/pg_hba.conf"
+  printf 'local all all trust\nlocal replication all trust\n' >"$folder/data/pg_hba.conf"
 
   if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
       -w -t 60 start >/dev/null 2>&1; then
@@ -150,6 +153,31 @@ CONF
   return 1
 }
 
+# _vornik_pg_standby BINDIR FOLDER PRIMARYFOLDER PORT: makes a streaming
+# standby of the server on PRIMARYFOLDER (pg_basebackup -R) in
+# FOLDER/data, listening on a socket in FOLDER, and starts it.
+_vornik_pg_standby() {
+  local bindir=$1 folder=$2 primary=$3 port=$4
+  mkdir -p "$folder"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder"
+  fi
+  chmod 700 "$folder"
+  if ! _vornik_pg_as_user "$bindir/pg_basebackup" -h "$primary" -p "$port" -U "$_vornik_pg_user" \
+      -D "$folder/data" -R -X stream --no-sync >"$folder/basebackup.log" 2>&1; then
+    echo "pg-test-server: pg_basebackup failed:" >&2
+    cat "$folder/basebackup.log" >&2
+    return 1
+  fi
+  printf "unix_socket_directories = '%s'\n" "$folder" >>"$folder/data/postgresql.conf"
+  if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
+      -w -t 60 start >/dev/null 2>&1; then
+    echo "pg-test-server: the standby in $folder did not start:" >&2
+    cat "$folder/server.log" >&2 2>/dev/null
+    return 1
+  fi
+}
+
 pg_test_start() {
   local bindir port=5432
   bindir=$(_vornik_pg_bindir) || return 1
@@ -177,6 +205,12 @@ pg_test_start() {
     return 1
   fi
 
+  # A standby of the shared server, which takes no changes.
+  if ! _vornik_pg_standby "$bindir" "$_vornik_pg_dir/standby" "$shared" "$port"; then
+    pg_test_stop
+    return 1
+  fi
+
   # What the restart tests run to stop and start their server.
   local ctl="$_vornik_pg_dir/pg-ctl"
   {
@@ -194,6 +228,7 @@ pg_test_start() {
   export VORNIK_TEST_PG="host=$shared port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_RESTARTABLE="host=$restartable port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_CTL="$ctl"
+  export VORNIK_TEST_PG_STANDBY="host=$_vornik_pg_dir/standby port=$port user=$_vornik_pg_user dbname=postgres"
   echo "pg-test-server: PostgreSQL running on $shared, and a restartable one on $restartable (user $_vornik_pg_user)"
 
   if command -v pgbouncer >/dev/null 2>&1 || [ -x /usr/sbin/pgbouncer ]; then
@@ -237,7 +272,7 @@ pg_test_stop() {
     fi
   done
   if bindir=$(_vornik_pg_bindir); then
-    for folder in "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
+    for folder in "$_vornik_pg_dir/standby" "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
       if [ -f "$folder/data/postmaster.pid" ]; then
         _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
       fi
@@ -245,7 +280,7 @@ pg_test_stop() {
   fi
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
-  unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL
+  unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL VORNIK_TEST_PG_STANDBY
   unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION VORNIK_TEST_PGBOUNCER_FULL
   return 0
 }

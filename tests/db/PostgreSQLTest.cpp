@@ -480,5 +480,70 @@ TEST(FullPoolTest, AFullPoolIsReportedInLibpqsWords) {
   holder.Sql("ROLLBACK").ExecSQL();
 }
 
+
+// A streaming standby of the shared server (pg-test-server.sh makes it): an
+// alias that reaches only the standby lists the rows and says, naming
+// itself, that nothing can be changed there; one that lists the standby
+// first and the primary after it, with target_session_attrs=read-write,
+// writes on the primary.
+TEST(StandbyTest, AStandbyTakesNoChangesAndAListFindsThePrimary) {
+  auto db = TestDatabase::Create(Engine::PostgreSQL);
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  const char* standby = std::getenv("VORNIK_TEST_PG_STANDBY");
+  if (!standby || !*standby) {
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but VORNIK_TEST_PG_STANDBY is not set";
+    GTEST_SKIP() << "VORNIK_TEST_PG_STANDBY is not set";
+  }
+  auto word = [](const char* server, const std::string& key) {
+    std::istringstream words(server);
+    for (std::string w; words >> w;)
+      if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
+    return std::string();
+  };
+  const char* primary = std::getenv("VORNIK_TEST_PG");
+  Connection admin("ADMIN");
+  admin.Sql("SELECT current_database()").Open();
+  const std::string database = admin.query.Fields(0).AsString();
+  admin.query.Close();
+  // Until the standby has replayed the test's database and rows.
+  const std::string conninfo = "host=" + word(standby, "host") + " port=" + word(standby, "port") +
+                               " user=" + word(standby, "user") + " dbname=" + database;
+  bool replayed = false;
+  for (int i = 0; i < 300 && !replayed; ++i) {
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    if (PQstatus(c) == CONNECTION_OK) {
+      PGresult* r = PQexec(c, "select count(*) from Table1");
+      replayed = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "6";
+      PQclear(r);
+    }
+    PQfinish(c);
+    if (!replayed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(replayed) << "the standby did not replay the test's database";
+  std::ofstream(db->AliasFile(), std::ios::app)
+      << "[STANDBY]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << word(standby, "host")
+      << "\"\nport = " << word(standby, "port") << "\nuser = " << word(standby, "user") << "\n"
+      << "[BOTH]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << word(standby, "host") << ","
+      << word(primary, "host") << "\"\nport = " << word(standby, "port") << "," << word(primary, "port")
+      << "\nuser = " << word(standby, "user") << "\noptions = target_session_attrs=read-write\n";
+
+  Connection s("ON-STANDBY", "STANDBY");
+  s.Sql("select count(*) from Table1").Open();
+  EXPECT_EQ(s.query.Fields(0).AsString(), "6");
+  s.query.Close();
+  try {
+    s.Sql("insert into Table1 values (90, 'STB', 'Standby')").ExecSQL();
+    ADD_FAILURE() << "the standby took a change";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message().rfind("Database alias 'STANDBY': the server is a read-only standby", 0), 0u) << e.Message();
+    EXPECT_NE(e.Message().find("target_session_attrs=read-write"), std::string::npos) << e.Message();
+  }
+  Connection both("ON-PRIMARY", "BOTH");
+  both.Sql("insert into Table1 values (90, 'PRI', 'Primary')").ExecSQL();
+  EXPECT_EQ(both.query.RowsAffected(), 1);
+  EXPECT_EQ(db->Rows("select CODE from Table1 where SEQNUM = 90"), (std::vector<std::vector<std::string>>{{"PRI"}}));
+}
+
 }  // namespace
 }  // namespace db_test
