@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -164,6 +165,8 @@ int RunAdds(int argc, char** argv, const fs::path& folder, const std::string& na
     tries += Form2->Tries();
   }
   std::printf("tries=%ld\nfailures=%zu\n", tries, boxes.boxes.size());
+  // What each failed Add said, on its first line.
+  for (const auto& box : boxes.boxes) std::printf("box=%s\n", box.text.substr(0, box.text.find('\n')).c_str());
   delete Form1;
   delete Form2;
   return 0;
@@ -228,6 +231,7 @@ void RunMode(const std::string& mode, const fs::path& root) {
   std::ofstream(folder / "go").flush();
   const auto adding = bench::Clock::now();
   long tries = 0, failures = 0, finished = 0;
+  std::map<std::string, int> said;  // the failed Adds' messages, with how many said each
   for (std::size_t i = 0; i < children.size(); ++i) {
     int status = 0;
     waitpid(children[i], &status, 0);
@@ -237,6 +241,9 @@ void RunMode(const std::string& mode, const fs::path& root) {
     ++finished;
     tries += t;
     failures += f;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("box=", 0) == 0) ++said[line.substr(4)];
   }
   const double seconds = bench::MsSince(adding) / 1000;
   const std::string reader = made.empty() ? "TEST_DB" : "BENCH_DIRECT";
@@ -256,6 +263,7 @@ void RunMode(const std::string& mode, const fs::path& root) {
   std::printf("%s time: %.1f s\n", e, seconds);
   std::printf("%s tries: %ld statements\n", e, tries);
   std::printf("%s failed adds: %ld adds\n", e, failures);
+  for (const auto& [text, count] : said) std::printf("%s failed add said (%d times): %s\n", e, count, text.c_str());
   std::printf("%s rows: %ld rows\n", e, rows);
   std::printf("%s rows lost: %ld rows\n", e, lost);
   std::printf("%s rows stored twice: %ld rows\n", e, twice);

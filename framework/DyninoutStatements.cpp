@@ -31,7 +31,7 @@ void ShowError(const std::string& text) { MessageDlg(text, mtError, {mbOK}, 0); 
 // A pause between tries of a taken key: random, so that programs that
 // collided on a key do not collide again in step, and growing with each
 // round (from 1-5 ms up to 1-50 ms), so that many programs at once spread
-// out; bounded, so that the last try comes within about a second.
+// out; bounded, so that the last try comes within two seconds.
 constexpr int kKeyPauseMaxMs = 50;
 
 void PauseBeforeRetry(int round) {
