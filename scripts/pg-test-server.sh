@@ -27,6 +27,11 @@
 #                 - a streaming standby of the shared server (pg_basebackup
 #                   -R), which takes no changes:
 #                     VORNIK_TEST_PG_STANDBY="host=<folder6> port=<port> user=<user> dbname=postgres"
+#                 - another, which a test promotes:
+#                     VORNIK_TEST_PG_PROMOTABLE="host=<folder7> port=<port> user=<user> dbname=postgres"
+#                     VORNIK_TEST_PG_PROMOTE_CTL=<program>, run as "<program> reset"
+#                     (a new standby) or "<program> promote"; tests that use
+#                     it hold an exclusive lock (flock) on its file
 #   pg_test_stop    stops the servers and the pgbouncers and removes the
 #                   folder
 #
@@ -164,7 +169,7 @@ _vornik_pg_standby() {
   fi
   chmod 700 "$folder"
   if ! _vornik_pg_as_user "$bindir/pg_basebackup" -h "$primary" -p "$port" -U "$_vornik_pg_user" \
-      -D "$folder/data" -R -X stream --no-sync >"$folder/basebackup.log" 2>&1; then
+      -D "$folder/data" -R -X stream -c fast --no-sync >"$folder/basebackup.log" 2>&1; then
     echo "pg-test-server: pg_basebackup failed:" >&2
     cat "$folder/basebackup.log" >&2
     return 1
@@ -211,6 +216,36 @@ pg_test_start() {
     return 1
   fi
 
+  # A second standby of the shared server, which a test promotes: its
+  # program makes it anew ("reset": a new base backup, started) or
+  # promotes it ("promote", waiting until it takes changes). Tests that
+  # use it hold an exclusive lock (flock) on the program's file.
+  local promotable="$_vornik_pg_dir/promotable"
+  if ! _vornik_pg_standby "$bindir" "$promotable" "$shared" "$port"; then
+    pg_test_stop
+    return 1
+  fi
+  local promotectl="$_vornik_pg_dir/promote-ctl" run=""
+  if [ "$(id -u)" -eq 0 ]; then
+    run="runuser -u '$_vornik_pg_user' --"
+  fi
+  {
+    echo '#!/bin/sh'
+    echo '# Makes the promotable standby anew, or promotes it: promote-ctl reset|promote'
+    echo "cd '$promotable' || exit 1"
+    echo 'case "$1" in'
+    echo "  reset)"
+    echo "    [ -f data/postmaster.pid ] && $run '$bindir/pg_ctl' -D '$promotable/data' -m immediate -w -t 60 stop >/dev/null </dev/null"
+    echo "    rm -rf '$promotable/data'"
+    echo "    $run '$bindir/pg_basebackup' -h '$shared' -p '$port' -U '$_vornik_pg_user' -D '$promotable/data' -R -X stream -c fast --no-sync >/dev/null 2>&1 </dev/null || exit 1"
+    echo "    printf \"unix_socket_directories = '%s'\\n\" '$promotable' >>'$promotable/data/postgresql.conf'"
+    echo "    exec $run '$bindir/pg_ctl' -D '$promotable/data' -l '$promotable/server.log' -w -t 60 start >/dev/null </dev/null ;;"
+    echo "  promote) exec $run '$bindir/pg_ctl' -D '$promotable/data' -w -t 60 promote >/dev/null </dev/null ;;"
+    echo '  *) echo "usage: $0 reset|promote" >&2; exit 2 ;;'
+    echo 'esac'
+  } >"$promotectl"
+  chmod 700 "$promotectl"
+
   # What the restart tests run to stop and start their server.
   local ctl="$_vornik_pg_dir/pg-ctl"
   {
@@ -228,6 +263,8 @@ pg_test_start() {
   export VORNIK_TEST_PG="host=$shared port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_RESTARTABLE="host=$restartable port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_CTL="$ctl"
+  export VORNIK_TEST_PG_PROMOTABLE="host=$promotable port=$port user=$_vornik_pg_user dbname=postgres"
+  export VORNIK_TEST_PG_PROMOTE_CTL="$promotectl"
   export VORNIK_TEST_PG_STANDBY="host=$_vornik_pg_dir/standby port=$port user=$_vornik_pg_user dbname=postgres"
   echo "pg-test-server: PostgreSQL running on $shared, and a restartable one on $restartable (user $_vornik_pg_user)"
 
@@ -272,7 +309,8 @@ pg_test_stop() {
     fi
   done
   if bindir=$(_vornik_pg_bindir); then
-    for folder in "$_vornik_pg_dir/standby" "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
+    for folder in "$_vornik_pg_dir/promotable" "$_vornik_pg_dir/standby" "$_vornik_pg_dir/restartable" \
+        "$_vornik_pg_dir"; do
       if [ -f "$folder/data/postmaster.pid" ]; then
         _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
       fi
@@ -281,6 +319,7 @@ pg_test_stop() {
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
   unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL VORNIK_TEST_PG_STANDBY
+  unset VORNIK_TEST_PG_PROMOTABLE VORNIK_TEST_PG_PROMOTE_CTL
   unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION VORNIK_TEST_PGBOUNCER_FULL
   return 0
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <libpq-fe.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/ApplicationInfo.h"
@@ -481,6 +483,34 @@ TEST(FullPoolTest, AFullPoolIsReportedInLibpqsWords) {
 }
 
 
+// A word ("host", "port", "user") of a libpq connection text.
+std::string Word(const char* server, const std::string& key) {
+  std::istringstream words(server);
+  for (std::string w; words >> w;)
+    if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
+  return std::string();
+}
+
+// Waits until the standby that `standby` names has replayed the test's
+// database with the sample rows; false after 15 s.
+bool Replayed(const char* standby, const std::string& database) {
+  const std::string conninfo = "host=" + Word(standby, "host") + " port=" + Word(standby, "port") +
+                               " user=" + Word(standby, "user") + " dbname=" + database;
+  for (int i = 0; i < 300; ++i) {
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    bool replayed = false;
+    if (PQstatus(c) == CONNECTION_OK) {
+      PGresult* r = PQexec(c, "select count(*) from Table1");
+      replayed = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "6";
+      PQclear(r);
+    }
+    PQfinish(c);
+    if (replayed) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 // A streaming standby of the shared server (pg-test-server.sh makes it): an
 // alias that reaches only the standby lists the rows and says, naming
 // itself, that nothing can be changed there; one that lists the standby
@@ -495,38 +525,18 @@ TEST(StandbyTest, AStandbyTakesNoChangesAndAListFindsThePrimary) {
     if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but VORNIK_TEST_PG_STANDBY is not set";
     GTEST_SKIP() << "VORNIK_TEST_PG_STANDBY is not set";
   }
-  auto word = [](const char* server, const std::string& key) {
-    std::istringstream words(server);
-    for (std::string w; words >> w;)
-      if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
-    return std::string();
-  };
   const char* primary = std::getenv("VORNIK_TEST_PG");
   Connection admin("ADMIN");
   admin.Sql("SELECT current_database()").Open();
   const std::string database = admin.query.Fields(0).AsString();
   admin.query.Close();
-  // Until the standby has replayed the test's database and rows.
-  const std::string conninfo = "host=" + word(standby, "host") + " port=" + word(standby, "port") +
-                               " user=" + word(standby, "user") + " dbname=" + database;
-  bool replayed = false;
-  for (int i = 0; i < 300 && !replayed; ++i) {
-    PGconn* c = PQconnectdb(conninfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK) {
-      PGresult* r = PQexec(c, "select count(*) from Table1");
-      replayed = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "6";
-      PQclear(r);
-    }
-    PQfinish(c);
-    if (!replayed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(replayed) << "the standby did not replay the test's database";
+  ASSERT_TRUE(Replayed(standby, database)) << "the standby did not replay the test's database";
   std::ofstream(db->AliasFile(), std::ios::app)
-      << "[STANDBY]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << word(standby, "host")
-      << "\"\nport = " << word(standby, "port") << "\nuser = " << word(standby, "user") << "\n"
-      << "[BOTH]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << word(standby, "host") << ","
-      << word(primary, "host") << "\"\nport = " << word(standby, "port") << "," << word(primary, "port")
-      << "\nuser = " << word(standby, "user") << "\noptions = target_session_attrs=read-write\n";
+      << "[STANDBY]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << Word(standby, "host")
+      << "\"\nport = " << Word(standby, "port") << "\nuser = " << Word(standby, "user") << "\n"
+      << "[BOTH]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << Word(standby, "host") << ","
+      << Word(primary, "host") << "\"\nport = " << Word(standby, "port") << "," << Word(primary, "port")
+      << "\nuser = " << Word(standby, "user") << "\noptions = target_session_attrs=read-write\n";
 
   Connection s("ON-STANDBY", "STANDBY");
   s.Sql("select count(*) from Table1").Open();
@@ -543,6 +553,66 @@ TEST(StandbyTest, AStandbyTakesNoChangesAndAListFindsThePrimary) {
   both.Sql("insert into Table1 values (90, 'PRI', 'Primary')").ExecSQL();
   EXPECT_EQ(both.query.RowsAffected(), 1);
   EXPECT_EQ(db->Rows("select CODE from Table1 where SEQNUM = 90"), (std::vector<std::vector<std::string>>{{"PRI"}}));
+}
+
+
+// A failover: the alias names a standby, which the test promotes. Before
+// the promotion an Add says that the server takes no changes; after it,
+// the same window's connection stores the row, exactly once, as soon as
+// the server takes changes.
+TEST(PromotionTest, WritesWorkOnceTheStandbyIsPromoted) {
+  const char* promotable = std::getenv("VORNIK_TEST_PG_PROMOTABLE");
+  const char* ctl = std::getenv("VORNIK_TEST_PG_PROMOTE_CTL");
+  auto db = TestDatabase::Create(Engine::PostgreSQL);
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  if (!promotable || !*promotable || !ctl || !*ctl) {
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but VORNIK_TEST_PG_PROMOTABLE is not set";
+    GTEST_SKIP() << "VORNIK_TEST_PG_PROMOTABLE is not set";
+  }
+  // One test at a time promotes the standby, in any test program.
+  const int lock = open(ctl, O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(lock >= 0 && flock(lock, LOCK_EX) == 0);
+  ASSERT_EQ(std::system((std::string("'") + ctl + "' reset").c_str()), 0);
+  Connection admin("ADMIN");
+  admin.Sql("SELECT current_database()").Open();
+  const std::string database = admin.query.Fields(0).AsString();
+  admin.query.Close();
+  ASSERT_TRUE(Replayed(promotable, database));
+  std::ofstream(db->AliasFile(), std::ios::app)
+      << "[FAILOVER]\ndriver = postgresql\ndatabase = " << database << "\nhost = \"" << Word(promotable, "host")
+      << "\"\nport = " << Word(promotable, "port") << "\nuser = " << Word(promotable, "user") << "\n";
+  Connection window("WINDOW", "FAILOVER");
+  auto add = [&](int key) {
+    window.Sql("insert into Table1 values (" + std::to_string(key) + ", 'FO', 'Failover')").ExecSQL();
+  };
+  try {
+    add(91);
+    ADD_FAILURE() << "the standby took a change before its promotion";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message().rfind("Database alias 'FAILOVER': the server is a read-only standby", 0), 0u)
+        << e.Message();
+  }
+  ASSERT_EQ(std::system((std::string("'") + ctl + "' promote").c_str()), 0);
+  const auto promoted = std::chrono::steady_clock::now();
+  bool stored = false;
+  std::string last;
+  while (!stored && std::chrono::steady_clock::now() - promoted < std::chrono::seconds(30)) {
+    try {
+      add(91);
+      stored = true;
+    } catch (const EDatabaseError& e) {
+      last = e.Message();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  EXPECT_TRUE(stored) << last;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - promoted).count();
+  ::testing::Test::RecordProperty("writes_after_promotion_ms", static_cast<int>(seconds * 1000));
+  window.Sql("select count(*) from Table1 where SEQNUM = 91").Open();
+  EXPECT_EQ(window.query.Fields(0).AsString(), "1");
+  window.query.Close();
+  close(lock);
 }
 
 }  // namespace
