@@ -192,7 +192,7 @@ class TDynSQLClass : public TForm {
   // statement's own error. A generated key that another user took first
   // runs the statement again, up to kKeyTries times in all.
   std::int16_t ExecSQLText(const std::string& Statement, std::int16_t QueryIndex);
-  static constexpr int kKeyTries = 10;
+  static constexpr int kKeyTries = 40;
   // How many statements the last ExecSQLText sent: the statement, its
   // repeats and the fallback insert.
   int Tries() const { return tries_; }

@@ -5,6 +5,7 @@
 // Every list and statement text here is a std::string that grows as far as
 // it must: a statement is either run whole or not at all, never cut.
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -28,11 +29,15 @@ class WaitCursor {
 
 void ShowError(const std::string& text) { MessageDlg(text, mtError, {mbOK}, 0); }
 
-// A pause of a few milliseconds, random so that two programs that collided
-// on a key do not collide again in step, and longer after each round.
+// A pause between tries of a taken key: random, so that programs that
+// collided on a key do not collide again in step, and growing with each
+// round (from 1-5 ms up to 1-50 ms), so that many programs at once spread
+// out; bounded, so that the last try comes within two seconds.
+constexpr int kKeyPauseMaxMs = 50;
+
 void PauseBeforeRetry(int round) {
   static std::minstd_rand random{std::random_device{}()};
-  std::uniform_int_distribution<int> ms(1, 5 * round);
+  std::uniform_int_distribution<int> ms(1, std::min(kKeyPauseMaxMs, 5 * round));
   std::this_thread::sleep_for(std::chrono::milliseconds(ms(random)));
 }
 

@@ -17,13 +17,13 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite l
 case "$mode" in
   run) ;;
   test)
-    # GoogleTest; PostgreSQL for the database tests;
+    # GoogleTest; PostgreSQL and pgbouncer for the database tests;
     # a virtual X server and its tools for the screen test; a session bus,
     # the AT-SPI bus and Debian's pyatspi for the accessibility test; the
     # validator, man and dpkg-shlibdeps (with file) for the install and
     # package checks; clang-tidy for scripts/tidy.sh; clang and libFuzzer
     # for the fuzz targets (scripts/fuzz.sh).
-    packages+=(libgtest-dev postgresql xvfb xauth x11-apps x11-utils imagemagick
+    packages+=(libgtest-dev postgresql pgbouncer xvfb xauth x11-apps x11-utils imagemagick
                dbus at-spi2-core python3-pyatspi
                desktop-file-utils libxml2-utils man-db dpkg-dev file clang-tidy)
     packages+=(clang-14 libfuzzer-14-dev)

@@ -14,7 +14,26 @@
 #                     stopped or accepts connections). Tests that use it
 #                     hold an exclusive lock (flock) on that program's file
 #                     while they run, so that they take turns.
-#   pg_test_stop    stops both servers and removes the folder
+#                 - two pgbouncers in front of the shared server, one that
+#                   pools sessions and one that pools transactions, each on
+#                   a Unix socket in a folder of its own (trust for the
+#                   server's user; any database name is passed through):
+#                     VORNIK_TEST_PGBOUNCER_SESSION="host=<folder3> port=<port> user=<user> dbname=postgres"
+#                     VORNIK_TEST_PGBOUNCER_TRANSACTION="host=<folder4> port=<port> user=<user> dbname=postgres"
+#                   and a third that one connection fills (one server
+#                   connection, a waiting client refused after 2 s):
+#                     VORNIK_TEST_PGBOUNCER_FULL="host=<folder5> port=<port> user=<user> dbname=postgres"
+#                   (not set when pgbouncer is not installed)
+#                 - a streaming standby of the shared server (pg_basebackup
+#                   -R), which takes no changes:
+#                     VORNIK_TEST_PG_STANDBY="host=<folder6> port=<port> user=<user> dbname=postgres"
+#                 - another, which a test promotes:
+#                     VORNIK_TEST_PG_PROMOTABLE="host=<folder7> port=<port> user=<user> dbname=postgres"
+#                     VORNIK_TEST_PG_PROMOTE_CTL=<program>, run as "<program> reset"
+#                     (a new standby) or "<program> promote"; tests that use
+#                     it hold an exclusive lock (flock) on its file
+#   pg_test_stop    stops the servers and the pgbouncers and removes the
+#                   folder
 #
 # The servers never run as root: when the script runs as root they run as
 # the system user "vornik-pgtest", made here if it is missing. Nothing is
@@ -77,11 +96,88 @@ synchronous_commit = off
 full_page_writes = off
 max_connections = 200
 CONF
-  printf 'local all all trust\n' >"$folder/data/pg_hba.conf"
+  printf 'local all all trust\nlocal replication all trust\n' >"$folder/data/pg_hba.conf"
 
   if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
       -w -t 60 start >/dev/null 2>&1; then
     echo "pg-test-server: the server in $folder did not start:" >&2
+    cat "$folder/server.log" >&2 2>/dev/null
+    return 1
+  fi
+}
+
+# _vornik_pg_bouncer FOLDER PORT MODE SERVERFOLDER SERVERPORT [SETTINGS]:
+# starts a pgbouncer that pools in MODE (session, transaction) in front of
+# the server on SERVERFOLDER, listening on a socket in FOLDER only, with
+# the lines SETTINGS added to its configuration.
+_vornik_pg_bouncer() {
+  local folder=$1 port=$2 mode=$3 server=$4 serverport=$5 settings=${6:-}
+  # A pooler of sessions holds a server connection for each client
+  # connection; one of transactions shares a few.
+  local poolsize=20
+  [ "$mode" = session ] && poolsize=170
+  mkdir -p "$folder"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder"
+  fi
+  chmod 700 "$folder"
+  printf '"%s" ""\n' "$_vornik_pg_user" >"$folder/users.txt"
+  cat >"$folder/pgbouncer.ini" <<CONF
+[databases]
+* = host=$server port=$serverport
+[pgbouncer]
+listen_addr =
+listen_port = $port
+unix_socket_dir = $folder
+unix_socket_mode = 0700
+auth_type = trust
+auth_file = $folder/users.txt
+pool_mode = $mode
+max_client_conn = 1000
+default_pool_size = $poolsize
+
+logfile = $folder/pgbouncer.log
+pidfile = $folder/pgbouncer.pid
+$settings
+CONF
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder/users.txt" "$folder/pgbouncer.ini"
+  fi
+  if ! _vornik_pg_as_user pgbouncer -d -q "$folder/pgbouncer.ini" >"$folder/start.log" 2>&1; then
+    echo "pg-test-server: pgbouncer ($mode) did not start:" >&2
+    cat "$folder/start.log" "$folder/pgbouncer.log" >&2 2>/dev/null
+    return 1
+  fi
+  # Until it accepts connections.
+  local i
+  for i in $(seq 1 50); do
+    [ -S "$folder/.s.PGSQL.$port" ] && return 0
+    sleep 0.1
+  done
+  echo "pg-test-server: pgbouncer ($mode) does not listen on $folder" >&2
+  return 1
+}
+
+# _vornik_pg_standby BINDIR FOLDER PRIMARYFOLDER PORT: makes a streaming
+# standby of the server on PRIMARYFOLDER (pg_basebackup -R) in
+# FOLDER/data, listening on a socket in FOLDER, and starts it.
+_vornik_pg_standby() {
+  local bindir=$1 folder=$2 primary=$3 port=$4
+  mkdir -p "$folder"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown "$_vornik_pg_user" "$folder"
+  fi
+  chmod 700 "$folder"
+  if ! _vornik_pg_as_user "$bindir/pg_basebackup" -h "$primary" -p "$port" -U "$_vornik_pg_user" \
+      -D "$folder/data" -R -X stream -c fast --no-sync >"$folder/basebackup.log" 2>&1; then
+    echo "pg-test-server: pg_basebackup failed:" >&2
+    cat "$folder/basebackup.log" >&2
+    return 1
+  fi
+  printf "unix_socket_directories = '%s'\n" "$folder" >>"$folder/data/postgresql.conf"
+  if ! _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
+      -w -t 60 start >/dev/null 2>&1; then
+    echo "pg-test-server: the standby in $folder did not start:" >&2
     cat "$folder/server.log" >&2 2>/dev/null
     return 1
   fi
@@ -114,6 +210,42 @@ pg_test_start() {
     return 1
   fi
 
+  # A standby of the shared server, which takes no changes.
+  if ! _vornik_pg_standby "$bindir" "$_vornik_pg_dir/standby" "$shared" "$port"; then
+    pg_test_stop
+    return 1
+  fi
+
+  # A second standby of the shared server, which a test promotes: its
+  # program makes it anew ("reset": a new base backup, started) or
+  # promotes it ("promote", waiting until it takes changes). Tests that
+  # use it hold an exclusive lock (flock) on the program's file.
+  local promotable="$_vornik_pg_dir/promotable"
+  if ! _vornik_pg_standby "$bindir" "$promotable" "$shared" "$port"; then
+    pg_test_stop
+    return 1
+  fi
+  local promotectl="$_vornik_pg_dir/promote-ctl" run=""
+  if [ "$(id -u)" -eq 0 ]; then
+    run="runuser -u '$_vornik_pg_user' --"
+  fi
+  {
+    echo '#!/bin/sh'
+    echo '# Makes the promotable standby anew, or promotes it: promote-ctl reset|promote'
+    echo "cd '$promotable' || exit 1"
+    echo 'case "$1" in'
+    echo "  reset)"
+    echo "    [ -f data/postmaster.pid ] && $run '$bindir/pg_ctl' -D '$promotable/data' -m immediate -w -t 60 stop >/dev/null </dev/null"
+    echo "    rm -rf '$promotable/data'"
+    echo "    $run '$bindir/pg_basebackup' -h '$shared' -p '$port' -U '$_vornik_pg_user' -D '$promotable/data' -R -X stream -c fast --no-sync >/dev/null 2>&1 </dev/null || exit 1"
+    echo "    printf \"unix_socket_directories = '%s'\\n\" '$promotable' >>'$promotable/data/postgresql.conf'"
+    echo "    exec $run '$bindir/pg_ctl' -D '$promotable/data' -l '$promotable/server.log' -w -t 60 start >/dev/null </dev/null ;;"
+    echo "  promote) exec $run '$bindir/pg_ctl' -D '$promotable/data' -w -t 60 promote >/dev/null </dev/null ;;"
+    echo '  *) echo "usage: $0 reset|promote" >&2; exit 2 ;;'
+    echo 'esac'
+  } >"$promotectl"
+  chmod 700 "$promotectl"
+
   # What the restart tests run to stop and start their server.
   local ctl="$_vornik_pg_dir/pg-ctl"
   {
@@ -131,7 +263,34 @@ pg_test_start() {
   export VORNIK_TEST_PG="host=$shared port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_RESTARTABLE="host=$restartable port=$port user=$_vornik_pg_user dbname=postgres"
   export VORNIK_TEST_PG_CTL="$ctl"
+  export VORNIK_TEST_PG_PROMOTABLE="host=$promotable port=$port user=$_vornik_pg_user dbname=postgres"
+  export VORNIK_TEST_PG_PROMOTE_CTL="$promotectl"
+  export VORNIK_TEST_PG_STANDBY="host=$_vornik_pg_dir/standby port=$port user=$_vornik_pg_user dbname=postgres"
   echo "pg-test-server: PostgreSQL running on $shared, and a restartable one on $restartable (user $_vornik_pg_user)"
+
+  if command -v pgbouncer >/dev/null 2>&1 || [ -x /usr/sbin/pgbouncer ]; then
+    PATH="$PATH:/usr/sbin"
+    local mode
+    for mode in session transaction; do
+      if ! _vornik_pg_bouncer "$_vornik_pg_dir/pgbouncer-$mode" 6432 "$mode" "$shared" "$port"; then
+        pg_test_stop
+        return 1
+      fi
+    done
+    # A pool that one connection fills, and that gives up on a waiting
+    # one after two seconds, for the tests of a full server.
+    if ! _vornik_pg_bouncer "$_vornik_pg_dir/pgbouncer-full" 6432 session "$shared" "$port" \
+        "$(printf 'max_db_connections = 1\nquery_wait_timeout = 2')"; then
+      pg_test_stop
+      return 1
+    fi
+    export VORNIK_TEST_PGBOUNCER_FULL="host=$_vornik_pg_dir/pgbouncer-full port=6432 user=$_vornik_pg_user dbname=postgres"
+    export VORNIK_TEST_PGBOUNCER_SESSION="host=$_vornik_pg_dir/pgbouncer-session port=6432 user=$_vornik_pg_user dbname=postgres"
+    export VORNIK_TEST_PGBOUNCER_TRANSACTION="host=$_vornik_pg_dir/pgbouncer-transaction port=6432 user=$_vornik_pg_user dbname=postgres"
+    echo "pg-test-server: pgbouncer pools sessions on $_vornik_pg_dir/pgbouncer-session and transactions on $_vornik_pg_dir/pgbouncer-transaction"
+  else
+    echo "pg-test-server: pgbouncer is not installed; the pooler tests are skipped" >&2
+  fi
 }
 
 pg_test_stop() {
@@ -139,8 +298,19 @@ pg_test_stop() {
   if [ -z "$_vornik_pg_dir" ]; then
     return 0
   fi
+  # The pgbouncers that pg_test_start started, by the ids in their files.
+  for folder in "$_vornik_pg_dir/pgbouncer-session" "$_vornik_pg_dir/pgbouncer-transaction" \
+      "$_vornik_pg_dir/pgbouncer-full"; do
+    if [ -f "$folder/pgbouncer.pid" ]; then
+      local pid
+      pid=$(cat "$folder/pgbouncer.pid")
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+  done
   if bindir=$(_vornik_pg_bindir); then
-    for folder in "$_vornik_pg_dir/restartable" "$_vornik_pg_dir"; do
+    for folder in "$_vornik_pg_dir/promotable" "$_vornik_pg_dir/standby" "$_vornik_pg_dir/restartable" \
+        "$_vornik_pg_dir"; do
       if [ -f "$folder/data/postmaster.pid" ]; then
         _vornik_pg_as_user "$bindir/pg_ctl" -D "$folder/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
       fi
@@ -148,6 +318,8 @@ pg_test_stop() {
   fi
   rm -rf "$_vornik_pg_dir"
   _vornik_pg_dir=""
-  unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL
+  unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL VORNIK_TEST_PG_STANDBY
+  unset VORNIK_TEST_PG_PROMOTABLE VORNIK_TEST_PG_PROMOTE_CTL
+  unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION VORNIK_TEST_PGBOUNCER_FULL
   return 0
 }

@@ -242,11 +242,27 @@ TAliasParams FromSection(const std::string& alias, const std::string& path, cons
     } else if (key == "host") {
       p.host = value;
     } else if (key == "port") {
-      int port = 0;
-      if (!TryStrToInt(value, port) || port < 1 || port > 65535)
+      // One port, or a comma list of them (one per host, as libpq reads a
+      // list of hosts).
+      std::vector<int> ports;
+      std::string list;
+      std::size_t start = 0;
+      bool valid = true;
+      for (;;) {
+        const std::size_t comma = value.find(',', start);
+        const std::string one = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int port = 0;
+        if (!TryStrToInt(Trim(one), port) || port < 1 || port > 65535) valid = false;
+        ports.push_back(port);
+        list += (list.empty() ? "" : ",") + std::to_string(port);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (!valid)
         // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one message, built as Fail throws
         Fail(alias, here + ": the port must be a number from 1 to 65535, not \"" + Masked(value) + "\"");
-      p.port = port;
+      p.port = ports.front();
+      if (ports.size() > 1) p.ports = list;
     } else if (key == "user") {
       p.user = value;
     } else if (key == "options") {

@@ -8,7 +8,8 @@
 //   driver = postgresql        ; or sqlite
 //   database = vornik          ; the database name, or the SQLite file
 //   host = /run/postgresql     ; a host name or a Unix socket folder
-//   port = 5432
+//   port = 5432                ; or a comma list, one port per host
+//                              ; (host = a,b), as libpq takes them
 //   user = alice
 //   options = connect_timeout=5   ; passed to the driver as they stand
 //
@@ -36,7 +37,10 @@ struct TAliasParams {
   std::string driver;    // "sqlite" or "postgresql"
   std::string database;
   std::string host;
-  int port = 0;          // 0: the driver's default
+  int port = 0;          // 0: the driver's default; the first of a list
+  // A comma list of ports ("5432,5433"), as libpq takes one for a list of
+  // hosts; empty when the alias gives one port or none.
+  std::string ports;
   std::string user;
   std::string options;
 };

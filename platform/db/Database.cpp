@@ -100,10 +100,13 @@ void Disconnect(DatabaseImpl& connection) {
 }  // namespace
 
 EDBEngineError platform_internal::EngineError(const QSqlError& error, const DatabaseImpl& connection) {
-  const std::string code = error.nativeErrorCode().toStdString();
-  const std::string text = DbErrorText(error);
+  return EngineError(error.nativeErrorCode().toStdString(), DbErrorText(error), connection.db.isOpen(), connection);
+}
+
+EDBEngineError platform_internal::EngineError(const std::string& code, const std::string& text, bool connectionOpen,
+                                              const DatabaseImpl& connection) {
   const Engine& engine = *connection.engine;
-  const TDbErrorKind kind = engine.ErrorKind(code, connection.db.isOpen());
+  const TDbErrorKind kind = engine.ErrorKind(code, connectionOpen);
   if (kind == TDbErrorKind::Busy)
     return EDBEngineError(TrArgs(Tr("Database", "The database is busy: another user holds a lock on the data. "
                                                 "Nothing was changed; try again later.\n(%1)"), {text}),

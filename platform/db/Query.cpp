@@ -10,6 +10,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <limits>
 
 #include "../DesignRegistry.h"
@@ -97,7 +99,10 @@ namespace {
 // open connection (a round trip to a PostgreSQL server), and the same scan
 // then gives Qt the positional text, so the parameters bound are exactly
 // the ones Params reported.
-std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names) {
+//
+// With `numbered`, each placeholder becomes $1, $2, ... instead, as
+// PostgreSQL writes parameters.
+std::string ParsePlaceholders(const std::string& text, std::vector<std::string>& names, bool numbered = false) {
   std::string out;
   out.reserve(text.size());
   const std::size_t n = text.size();
@@ -129,7 +134,8 @@ std::string ParsePlaceholders(const std::string& text, std::vector<std::string>&
       std::size_t j = i + 1;
       while (j < n && isNameChar(text[j])) ++j;
       names.push_back(text.substr(i + 1, j - i - 1));
-      out += '?';
+      if (numbered) out += '$' + std::to_string(names.size());
+      else out += '?';
       i = j;
     } else {
       out += c;
@@ -248,6 +254,35 @@ struct TQuery::Statement {
     }
     if (!ok) throw platform_internal::EngineError(q.lastError(), connection);
   }
+
+  // Runs a prepared query's statement on the engine's own path when it has
+  // one (Engine::RunWithParams): false when it left it to Qt SQL. A failure
+  // raises EDBEngineError as Run does.
+  static bool RunOwn(const TQuery& query, const platform_internal::DatabaseImpl& connection, bool readRows,
+                     platform_internal::ParamRun& out) {
+    if (!query.prepared_) return false;
+    std::vector<std::string> names;
+    const std::string numbered = ParsePlaceholders(query.sql_->Text(), names, true);
+    std::vector<platform_internal::StatementParam> values;
+    values.reserve(query.params_.size());
+    for (const TParam& p : query.params_) {
+      platform_internal::StatementParam v;
+      v.null = p.null_;
+      v.isInteger = p.isInteger_;
+      v.integer = p.integer_;
+      v.text = p.text_;
+      values.push_back(std::move(v));
+    }
+    if (!connection.engine->RunWithParams(connection.db, numbered, values, readRows, out)) return false;
+    if (out.failed) {
+      // Worded as a failure that Qt's driver reports.
+      const QSqlError error(QString(), QString::fromStdString(out.text), QSqlError::StatementError,
+                            QString::fromStdString(out.code));
+      throw platform_internal::EngineError(out.code, platform_internal::DbErrorText(error), out.connectionOpen,
+                                           connection);
+    }
+    return true;
+  }
 };
 
 namespace {
@@ -311,6 +346,13 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
       return;
     }
   }
+  // A statement with parameters, on the engine's own path where it has one.
+  platform_internal::ParamRun run;
+  if (Statement::RunOwn(*this, connection, true, run)) {
+    if (!run.returnsRows || !run.rows) throw EDatabaseError(Name() + ": the statement returns no rows");
+    impl.rows = std::move(run.rows);
+    return;
+  }
   QSqlQuery q(db);
   q.setForwardOnly(true);
   Statement::Run(q, *this, connection);
@@ -365,6 +407,71 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
   impl.rows = std::move(rows);
 }
 
+namespace {
+
+// True when the statement's first word makes it a change of rows.
+bool IsChange(const std::string& sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+  std::string word;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i++])));
+  return word == "insert" || word == "update" || word == "delete" || word == "merge" || word == "with";
+}
+
+// A change on a connection whose engine has statement settings
+// (Engine::StatementSettings) runs under them: in a transaction of its own
+// (BEGIN, the settings, the statement, COMMIT: one statement alone in its
+// transaction, as autocommit runs it), or after them inside the user's
+// transaction, which they then hold for alone.
+class ChangeSettings {
+ public:
+  ChangeSettings(platform_internal::DatabaseImpl& connection, const std::string& sql) : connection_(connection) {
+    const std::string settings = IsChange(sql) ? connection.engine->StatementSettings(connection.db) : "";
+    if (settings.empty()) return;
+    own_ = !connection.engine->InTransaction(connection.db);
+    if (own_) Run("BEGIN");
+    try {
+      Run(settings);
+    } catch (...) {
+      End();
+      throw;
+    }
+  }
+  ~ChangeSettings() { End(); }
+  ChangeSettings(const ChangeSettings&) = delete;
+  ChangeSettings& operator=(const ChangeSettings&) = delete;
+
+  // After the statement ran: commits the transaction of its own.
+  void Commit() {
+    if (!own_) return;
+    own_ = false;
+    Run("COMMIT");
+  }
+
+ private:
+  void Run(const std::string& sql) {
+    QSqlQuery q(connection_.db);
+    if (!q.exec(QString::fromStdString(sql))) {
+      own_ = own_ && connection_.engine->InTransaction(connection_.db);
+      throw platform_internal::EngineError(q.lastError(), connection_);
+    }
+  }
+  // Rolls back the transaction of its own, when it is still open.
+  void End() {
+    if (!own_) return;
+    own_ = false;
+    if (!connection_.engine->InTransaction(connection_.db)) return;
+    QSqlQuery q(connection_.db);
+    q.exec(QStringLiteral("ROLLBACK"));
+  }
+
+  platform_internal::DatabaseImpl& connection_;
+  bool own_ = false;
+};
+
+}  // namespace
+
 void TQuery::ExecSQL() {
   platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   const StatementScope scope(connection);
@@ -373,12 +480,27 @@ void TQuery::ExecSQL() {
   // Found before anything was sent: the statement has not run.
   if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
   {
+    std::unique_ptr<ChangeSettings> settings;
+    try {
+      settings = std::make_unique<ChangeSettings>(connection, sql_->Text());
+    } catch (const EDatabaseError& e) {
+      if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
+      // Nothing of the change was sent.
+      Restore(connection, Lost::BeforeAChange);
+      settings = std::make_unique<ChangeSettings>(connection, sql_->Text());
+    }
     QSqlQuery q(connection.db);
     q.setForwardOnly(true);
     try {
-      Statement::Run(q, *this, connection);
-      rowsAffected_ = q.numRowsAffected();
-      q.finish();
+      platform_internal::ParamRun run;
+      if (Statement::RunOwn(*this, connection, false, run)) {
+        rowsAffected_ = static_cast<int>(run.rowsAffected);
+      } else {
+        Statement::Run(q, *this, connection);
+        rowsAffected_ = q.numRowsAffected();
+        q.finish();
+      }
+      settings->Commit();
       return;
     } catch (const EDatabaseError& e) {
       if (e.Kind() != TDbErrorKind::ConnectionLost) throw;
@@ -450,6 +572,10 @@ void TQuery::BeginWrite() {
     RunText(connection, connection.engine->BeginWriteStatement());
   }
   inWrite_ = true;
+  // What the engine sets for each change's own transaction (the bound on
+  // lock waits behind a pooler) holds for this one's locked read too.
+  const std::string settings = connection.engine->StatementSettings(connection.db);
+  if (!settings.empty()) RunText(connection, settings);
 }
 
 std::optional<TQuery::RowTexts> TQuery::ReadRow(const std::string& select, RowLock lock) {

@@ -123,6 +123,39 @@ TEST_F(AliasTest, TheAliasFileWinsOverTheDefault) {
   EXPECT_EQ(server.port, 5433);
   EXPECT_EQ(server.user, "alice");
   EXPECT_EQ(server.options, "connect_timeout=5");
+  EXPECT_TRUE(server.ports.empty());
+}
+
+// A list of hosts takes a list of ports, as libpq does: each from 1 to
+// 65535.
+TEST_F(AliasTest, APortListGivesOnePortPerHost) {
+  struct Case {
+    const char* port;
+    int first;
+    const char* list;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"5432,5433", 5432, "5432,5433"},
+      {"5433 , 5432,6432", 5433, "5433,5432,6432"},
+      {"6432", 6432, ""},
+      {"5432,", 0, nullptr},
+      {",5432", 0, nullptr},
+      {"5432,65536", 0, nullptr},
+      {"5432;5433", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    WriteAliases(std::string("[PG]\ndriver = postgresql\ndatabase = d\nhost = a,b\nport = ") + c.port + "\n");
+    if (!c.list) {
+      const std::string error = ErrorOf("PG");
+      EXPECT_NE(error.find("the port must be a number from 1 to 65535"), std::string::npos) << error;
+      continue;
+    }
+    const TAliasParams p = ResolveAlias("PG");
+    EXPECT_EQ(p.host, "a,b");
+    EXPECT_EQ(p.port, c.first);
+    EXPECT_EQ(p.ports, c.list);
+  }
 }
 
 TEST_F(AliasTest, BadAliasesAreRefusedNamingTheAliasAndTheCause) {

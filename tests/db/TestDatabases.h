@@ -139,6 +139,25 @@ class TestDatabase {
   // A statement on the server's administration database (roles).
   void AdminExec(const std::string& sql) const { Run(kAdminAlias, sql); }
 
+  // Points the alias (PostgreSQL only; the administration alias stays on
+  // the server) at the pooler that `variable` names, as VORNIK_TEST_PG
+  // names the server (VORNIK_TEST_PGBOUNCER_SESSION, ..._TRANSACTION, which
+  // scripts/pg-test-server.sh sets). False when the variable is not set.
+  bool ThroughPooler(const char* variable) {
+    const char* pooler = std::getenv(variable);
+    if (engine_ != Engine::PostgreSQL || !pooler || !*pooler) return false;
+    std::istringstream words(pooler);
+    std::string word;
+    while (words >> word) {
+      const auto eq = word.find('=');
+      if (eq == std::string::npos) continue;
+      if (word.substr(0, eq) == "host") aliasHost_ = word.substr(eq + 1);
+      else if (word.substr(0, eq) == "port") aliasPort_ = word.substr(eq + 1);
+    }
+    WriteAliases();
+    return true;
+  }
+
   // Runs one statement through a connection of its own; raises the
   // database's error.
   void Exec(const std::string& sql) const { Run(aliasUser_.empty() ? alias_ : kOwnerAlias, sql); }
@@ -211,15 +230,17 @@ class TestDatabase {
       aliases << "[" << alias_ << "]\ndriver = sqlite\ndatabase = \"" << SqliteFile() << "\"\n" << options;
       return;
     }
-    auto section = [&](const std::string& name, const std::string& database, const std::string& user) {
+    auto section = [&](const std::string& name, const std::string& database, const std::string& host,
+                       const std::string& port, const std::string& user) {
       aliases << "[" << name << "]\ndriver = postgresql\ndatabase = " << database << "\n";
-      if (!host_.empty()) aliases << "host = \"" << host_ << "\"\n";
-      if (!port_.empty()) aliases << "port = " << port_ << "\n";
+      if (!host.empty()) aliases << "host = \"" << host << "\"\n";
+      if (!port.empty()) aliases << "port = " << port << "\n";
       if (!user.empty()) aliases << "user = " << user << "\n";
     };
-    section(kAdminAlias, admin_, user_);
-    if (!aliasUser_.empty()) section(kOwnerAlias, pgName_, user_);
-    section(alias_, pgName_, aliasUser_.empty() ? user_ : aliasUser_);
+    section(kAdminAlias, admin_, host_, port_, user_);
+    if (!aliasUser_.empty()) section(kOwnerAlias, pgName_, host_, port_, user_);
+    section(alias_, pgName_, aliasHost_.empty() ? host_ : aliasHost_, aliasPort_.empty() ? port_ : aliasPort_,
+            aliasUser_.empty() ? user_ : aliasUser_);
     aliases << options;
   }
 
@@ -249,6 +270,7 @@ class TestDatabase {
   TempFolder folder_{"vornik-testdb"};  // removed after the database is dropped
   std::string pgName_;
   std::string host_, port_, user_, admin_ = "postgres";
+  std::string aliasHost_, aliasPort_;  // a pooler's, for the alias alone (ThroughPooler)
   std::string options_;
   std::string aliasUser_;
   SavedVariables savedAliases_{"VORNIK_ALIASES"};  // put back after the database is dropped

@@ -61,13 +61,18 @@ struct DatabaseImpl {
 // All that the alias gives a connection: equal keys open connections to
 // the same data as the same user with the same options.
 inline std::string SettingsKey(const TAliasParams& p) {
-  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.user + '\n' + p.options;
+  return p.database + '\n' + p.host + '\n' + std::to_string(p.port) + '\n' + p.ports + '\n' + p.user + '\n' +
+         p.options;
 }
 
 // The error that a failed statement on the connection raises: the
 // database's text (for a busy database, said plainly), its code, and the
 // kind of failure that the code means.
 EDBEngineError EngineError(const QSqlError& error, const DatabaseImpl& connection);
+// The same from the engine's code and text of a failure that did not pass
+// through Qt SQL, and whether the connection is still open after it.
+EDBEngineError EngineError(const std::string& code, const std::string& text, bool connectionOpen,
+                           const DatabaseImpl& connection);
 
 // False when the connection is known to be gone: closed by the driver after
 // a failure, or closed by the server while it was idle (Engine::Alive).

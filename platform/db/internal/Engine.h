@@ -37,6 +37,30 @@ struct ReadFacts {
   SharedRows earlier;
 };
 
+// A parameter of a statement, as a query binds it.
+struct StatementParam {
+  bool null = false;
+  bool isInteger = false;
+  long long integer = 0;
+  std::string text;
+};
+
+// What a statement with parameters gave that the engine ran itself
+// (Engine::RunWithParams).
+struct ParamRun {
+  bool failed = false;
+  // A failure: the engine's code (SQLSTATE) and the database's text, as
+  // Qt's driver would have reported them, and whether the connection is
+  // still open after it.
+  std::string code;
+  std::string text;
+  bool connectionOpen = true;
+  bool returnsRows = false;
+  long long rowsAffected = -1;
+  // The rows of a statement that returns rows, when they were asked for.
+  SharedRows rows;
+};
+
 // How an engine finds that the tables of a query's rows changed since the
 // query read them (ChangeWatch.h runs the calls that follow). Made for one
 // connection's settings; told of each read.
@@ -82,7 +106,8 @@ class Engine {
   // The kind of a failure from the engine's error code.
   virtual TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const = 0;
   // For a failure that says the database file is not a database or is
-  // damaged: what to show, naming the file. Empty for any other failure.
+  // damaged, or (PostgreSQL) that the server is a read-only standby: what
+  // to show after the alias's name. Empty for any other failure.
   virtual std::string FileFault(const std::string& code, const std::string& file, const std::string& text) const = 0;
 
   // ---- Schemas and names ----
@@ -114,6 +139,27 @@ class Engine {
   // Qt's would not be exact (dates and times); false to keep Qt's.
   virtual bool ValueText(const QSqlQuery& query, int column, QByteArray& text) const = 0;
 
+  // Runs a statement with parameters on the engine's own path: `numbered`
+  // is its text with $1, $2, ... for the parameters, in order. Returns
+  // false when the engine leaves it to Qt SQL (which prepares it); true
+  // when it ran, with the outcome in `out` (with the rows when `readRows`).
+  // PostgreSQL runs it as the unnamed statement (libpq's PQexecParams), so
+  // that no named statement outlives it on the server: behind a pooler
+  // that hands each transaction another server connection, a named one
+  // would be missing there, or another program's.
+  virtual bool RunWithParams(const QSqlDatabase& db, const std::string& numbered,
+                             const std::vector<StatementParam>& params, bool readRows, ParamRun& out) const = 0;
+
+  // The statements that set what a change must run under, applied inside
+  // the change's transaction ("SET LOCAL ..."), for a connection where they
+  // cannot be set once for the session (behind a pooler of transactions
+  // they would stay on the server connection for other clients); "" when
+  // there are none. A write path that runs its own transaction applies
+  // them after its BEGIN.
+  virtual std::string StatementSettings(const QSqlDatabase& db) const = 0;
+  // True when db is inside a transaction (one that the user began).
+  virtual bool InTransaction(const QSqlDatabase& db) const = 0;
+
   // ---- Changes ----
   // A short text for the state of the data that the connection sees: two
   // stamps are equal only when nothing that it can see changed in
@@ -134,8 +180,6 @@ class Engine {
   // scarce). SQLite keeps one per component: its data version tells a
   // connection of the others' commits, never of its own.
   virtual bool SharesConnections() const { return false; }
-  // True while the connection is inside a transaction.
-  virtual bool InTransaction(const QSqlDatabase&) const { return false; }
 
   // A change feed (which rows of the watched tables changed) is to join
   // here as virtuals.

@@ -1,17 +1,20 @@
 #include "PostgreSQL.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +28,10 @@
 namespace platform_internal {
 
 namespace {
+
+// The driver's property that holds the settings that each change of the
+// connection applies (PostgreSQLStatementSettings).
+constexpr const char* kStatementSettings = "vornikStatementSettings";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -96,38 +103,130 @@ std::string PostgreSQLOptions(const TAliasParams& params, const std::string& app
   return options;
 }
 
+std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string& options) {
+  std::string conninfo = "dbname=" + ConninfoQuoted(params.database);
+  if (!params.host.empty()) conninfo += " host=" + ConninfoQuoted(params.host);
+  if (params.ports.empty() && params.port != 0) conninfo += " port=" + std::to_string(params.port);
+  if (!params.user.empty()) conninfo += " user=" + ConninfoQuoted(params.user);
+  std::string rest = options;
+  for (char& c : rest)
+    if (c == ';') c = ' ';
+  conninfo += " " + rest;
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  auto failure = [c](const char* text) {
+    std::string out = DbErrorText(QSqlError(QString(), QString::fromUtf8(text && *text ? text : PQerrorMessage(c))));
+    PQfinish(c);
+    return out;
+  };
+  if (!c) return "out of memory";
+  if (PQstatus(c) != CONNECTION_OK) return failure(nullptr);
+  // The connect timeout bounds the wait for the first answer too.
+  int seconds = 0;
+  if (PQconninfoOption* used = PQconninfo(c)) {
+    for (const PQconninfoOption* o = used; o->keyword; ++o)
+      if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = std::atoi(o->val);
+    PQconninfoFree(used);
+  }
+  if (!PQsendQuery(c, "SELECT 1")) return failure(nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 10);
+  while (PQisBusy(c)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd socket{PQsocket(c), POLLIN, 0};
+    if (left.count() <= 0 || (poll(&socket, 1, static_cast<int>(left.count())) == 0 &&
+                              std::chrono::steady_clock::now() >= deadline)) {
+      PQfinish(c);
+      return "the server, or a pooler in front of it, did not answer within " +
+             std::to_string(seconds > 0 ? seconds : 10) +
+             " seconds (a pooler whose server connections are all in use keeps a new connection waiting)";
+    }
+    if (!PQconsumeInput(c)) return failure(nullptr);
+  }
+  std::string error;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK && error.empty()) {
+      const char* text = PQresultErrorMessage(r);
+      error = text && *text ? text : PQerrorMessage(c);
+    }
+    PQclear(r);
+  }
+  if (!error.empty()) return failure(error.c_str());
+  PQfinish(c);
+  return "";
+}
+
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
   db.setDatabaseName(QString::fromStdString(params.database));
   if (!params.host.empty()) db.setHostName(QString::fromStdString(params.host));
-  if (params.port != 0) db.setPort(params.port);
+  // A list of ports (one per host of a list) goes to libpq as it stands,
+  // after the driver's own port word, which it takes one number for.
+  std::string options = PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString());
+  if (!params.ports.empty()) options += (options.empty() ? "port=" : ";port=") + params.ports;
+  else if (params.port != 0) db.setPort(params.port);
   if (!params.user.empty()) db.setUserName(QString::fromStdString(params.user));
-  db.setConnectOptions(QString::fromStdString(
-      PostgreSQLOptions(params, QCoreApplication::applicationName().toStdString())));
+  db.setConnectOptions(QString::fromStdString(options));
   // NUMERIC values that Qt reads come as their exact text: as a double, a
   // NUMERIC(20,2) would lose digits, which an update of the row then
   // writes back.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   const std::string cannot = "cannot connect to the PostgreSQL server: ";
-  if (!db.open()) return cannot + DbErrorText(db.lastError());
+  // Where Qt's error holds no text (a server or a pooler that closed the
+  // connection before its first answer, after Qt's driver had dropped it):
+  // what libpq says, on the connection when it is still there, else on
+  // one of its own with the same settings.
+  auto why = [&db, &params, &options](const QSqlError& error) {
+    std::string text = DbErrorText(error);
+    if (text != "Unknown database error") return text;
+    PGconn* connection = PostgreSQLHandle(db);
+    const char* libpq = connection ? PQerrorMessage(connection) : nullptr;
+    if (libpq && *libpq) return DbErrorText(QSqlError(QString(), QString::fromUtf8(libpq)));
+    std::string again = PostgreSQLFirstAnswer(params, options);
+    return again.empty() ? text : again;
+  };
+  if (!db.open()) return cannot + why(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is
   // only safe while a backslash is an ordinary character in a string
   // literal. A server or database may be configured otherwise; this
   // connection never is.
   QSqlQuery setting(db);
   if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on")))
-    return cannot + DbErrorText(setting.lastError());
+    return cannot + why(setting.lastError());
   // A lock held by another session ends the wait after a while, in a
   // "busy" failure, instead of freezing the window for as long as it
   // lasts. A timeout that the options set (options='-c lock_timeout=...')
-  // is kept, and so is one that the server, the role or PGOPTIONS set.
+  // is kept, and so is one that the server, the database, the role or
+  // PGOPTIONS set.
   const auto given = GivenOptions(params.options);
   const auto server = given.find("options");
   if (server == given.end() || server->second.find("lock_timeout") == std::string::npos) {
-    if (!setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false) "
-                                     "WHERE current_setting('lock_timeout') = '0'")))
-      return cannot + DbErrorText(setting.lastError());
+    if (!setting.exec(QStringLiteral("SELECT pg_backend_pid(), current_setting('lock_timeout')")) || !setting.next())
+      return cannot + why(setting.lastError());
+    const bool unbounded = setting.value(1).toString() == QLatin1String("0");
+    PGconn* connection = PostgreSQLHandle(db);
+    // Behind a pooler (pgbouncer), the server process that runs the
+    // statements is not the one that the connection was told of, and it
+    // may be another for each transaction: a setting of the session would
+    // stay on the server connection for the pooler's other clients. There,
+    // each change sets the bound for its own transaction alone
+    // (PostgreSQLStatementSettings).
+    const bool pooled = connection && setting.value(0).toInt() != PQbackendPID(connection);
+    setting.finish();
+    if (unbounded && pooled) {
+      db.driver()->setProperty(kStatementSettings, QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+    } else if (unbounded && !setting.exec(QStringLiteral("SELECT set_config('lock_timeout', '5s', false)"))) {
+      return cannot + why(setting.lastError());
+    }
   }
   return "";
+}
+
+std::string PostgreSQLStatementSettings(const QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return "";
+  return db.driver()->property(kStatementSettings).toString().toStdString();
+}
+
+bool PostgreSQLInTransaction(const QSqlDatabase& db) {
+  PGconn* connection = PostgreSQLHandle(db);
+  return connection && PQtransactionStatus(connection) != PQTRANS_IDLE;
 }
 
 TDbErrorKind PostgreSQLErrorKind(const std::string& sqlstate, bool connectionOpen) {

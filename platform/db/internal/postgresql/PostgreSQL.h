@@ -19,7 +19,9 @@ class QSqlQuery;
 namespace platform_internal {
 
 class Engine;
+struct ParamRun;
 struct ReadFacts;
+struct StatementParam;
 
 const Engine& PostgreSQLEngine();
 
@@ -28,10 +30,27 @@ const Engine& PostgreSQLEngine();
 // Opens db, a connection of the QPSQL driver, to the alias's server and
 // database, with the options of PostgreSQLOptions: the password comes from
 // libpq's own files. Every statement waits at most 5 seconds for a lock
-// unless the alias's options set a lock_timeout, and a backslash is an
-// ordinary character in string literals. Returns why it could not, or ""
+// unless the alias's options, the server, the database or the role set a
+// lock_timeout (behind a pooler, every change: PostgreSQLStatementSettings),
+// and a backslash is an ordinary character in string literals. Returns why it could not, or ""
 // when it is open.
 std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params);
+
+// The settings (statements) that a change on db runs under, in its own
+// transaction or the user's: "SET LOCAL lock_timeout = '5s'" for a
+// connection behind a pooler that the session's own bound does not hold
+// for (ConnectPostgreSQL), "" otherwise.
+std::string PostgreSQLStatementSettings(const QSqlDatabase& db);
+
+// True when db is inside a transaction (or a failed one).
+bool PostgreSQLInTransaction(const QSqlDatabase& db);
+
+// Connects to the alias's server with libpq alone, with `options` (the
+// driver's connect options), and runs a first statement, waiting for its
+// answer no longer than the connect timeout: libpq's text of why it could
+// not, or "" when it could. For the failures that Qt's driver gives no
+// text for (it drops the connection first).
+std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string& options);
 
 // The connect options handed to the driver: the alias's own, then
 // application_name as a fallback (the alias's options, PGAPPNAME or a
@@ -81,6 +100,15 @@ std::string PostgreSQLSnapshot(pg_conn* connection);
 // write otherwise, and when the server reports an error: Qt SQL then runs
 // it, which reports errors as for every other statement.
 SharedRows ReadPostgreSQL(pg_conn* connection, const std::string& sql, ReadFacts* facts);
+
+// Runs `sql` (with $1, $2, ... for the parameters) as the unnamed
+// statement (PQexecParams, every parameter as text of a type the server
+// infers, as PREPARE without types would), on a connection that is idle;
+// false when it is not (Qt SQL then runs the statement). The outcome goes
+// to `out`, the rows too when `readRows` and the statement returns rows:
+// each value stored as the rows that Qt's driver reads are.
+bool RunPostgreSQLParams(pg_conn* connection, const std::string& sql, const std::vector<StatementParam>& params,
+                         bool readRows, ParamRun& out);
 
 // The server's own text of column `column` in the current row of `query`,
 // a query of Qt's PostgreSQL driver, into `text`; false for a query of

@@ -27,27 +27,38 @@ std::string Str(const QString& s) { return s.toStdString(); }
 // Qt's record does not tell apart from other columns (it gives a computed
 // column's expression as its default), and defaults (it gives an empty
 // text for a default of '').
+// Run as the unnamed statement (PQexecParams), as every statement with
+// parameters is here (Engine::RunWithParams).
 void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral(
-      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated, "
-      "a.atthasdef "
-      "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
-      "AND NOT a.attisdropped"));
-  q.addBindValue(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
-  if (!q.exec()) SchemaFailure(alias, "cannot read the columns of " + schema.Name);
-  while (q.next()) {
-    const std::string name = Str(q.value(0).toString());
-    for (TColumnSchema& c : schema.Columns) {
-      if (c.Name != name) continue;
-      c.TypeName = Str(q.value(1).toString());
-      const QString identity = q.value(2).toString();
-      const bool computed = !q.value(3).toString().isEmpty();
-      if (!identity.isEmpty()) c.Generated = true;
-      if (computed || identity == QLatin1String("a")) c.ReadOnly = true;
-      c.HasDefault = q.value(4).toBool() && !computed;
+  PGconn* c = PostgreSQLHandle(db);
+  const std::string table = Str(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
+  const char* values[] = {table.c_str()};
+  PGresult* r = c && PQstatus(c) == CONNECTION_OK && !PQisBusy(c)
+                    ? PQexecParams(c,
+                                   "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, "
+                                   "a.attgenerated, a.atthasdef "
+                                   "FROM pg_attribute a WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 "
+                                   "AND NOT a.attisdropped",
+                                   1, nullptr, values, nullptr, nullptr, 0)
+                    : nullptr;
+  if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+    PQclear(r);
+    SchemaFailure(alias, "cannot read the columns of " + schema.Name);
+  }
+  const int rows = PQntuples(r);
+  for (int row = 0; row < rows; ++row) {
+    const std::string name = PQgetvalue(r, row, 0);
+    for (TColumnSchema& col : schema.Columns) {
+      if (col.Name != name) continue;
+      col.TypeName = PQgetvalue(r, row, 1);
+      const std::string identity = PQgetvalue(r, row, 2);
+      const bool computed = PQgetvalue(r, row, 3)[0] != '\0';
+      if (!identity.empty()) col.Generated = true;
+      if (computed || identity == "a") col.ReadOnly = true;
+      col.HasDefault = PQgetvalue(r, row, 4)[0] == 't' && !computed;
     }
   }
+  PQclear(r);
 }
 
 // The tables' statistics counters (rows inserted, updated and deleted, and
@@ -195,7 +206,15 @@ class Postgres final : public Engine {
   TDbErrorKind ErrorKind(const std::string& code, bool connectionOpen) const override {
     return PostgreSQLErrorKind(code, connectionOpen);
   }
-  std::string FileFault(const std::string&, const std::string&, const std::string&) const override { return ""; }
+  // A change refused because the server is a standby (read_only_sql_transaction):
+  // the server's first line (the SQLSTATE stays in the error's code).
+  std::string FileFault(const std::string& code, const std::string&, const std::string& text) const override {
+    if (code != "25006") return "";
+    return "the server is a read-only standby (or takes no changes in this session), so nothing can be "
+           "changed there. Point the alias at the primary server, or list every server in the alias "
+           "(host = a,b and port = 5432,5432) with options = target_session_attrs=read-write, so that it "
+           "connects to the one that takes changes.\n(" + text.substr(0, text.find('\n')) + ")";
+  }
 
   TNameRule NameRule() const override { return TNameRule::FoldToLower; }
   // Every keyword that is not unreserved: some may name a column and not a
@@ -225,6 +244,13 @@ class Postgres final : public Engine {
     PGconn* c = PostgreSQLHandle(db);
     return c ? ReadPostgreSQL(c, sql, facts) : nullptr;
   }
+  bool RunWithParams(const QSqlDatabase& db, const std::string& numbered, const std::vector<StatementParam>& params,
+                     bool readRows, ParamRun& out) const override {
+    PGconn* c = PostgreSQLHandle(db);
+    return c && RunPostgreSQLParams(c, numbered, params, readRows, out);
+  }
+  std::string StatementSettings(const QSqlDatabase& db) const override { return PostgreSQLStatementSettings(db); }
+  bool InTransaction(const QSqlDatabase& db) const override { return PostgreSQLInTransaction(db); }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery& query) const override {
     return PostgreSQLResultTables(query);
   }
@@ -245,12 +271,6 @@ class Postgres final : public Engine {
   }
 
   bool SharesConnections() const override { return true; }
-  bool InTransaction(const QSqlDatabase& db) const override {
-    PGconn* c = PostgreSQLHandle(db);
-    if (!c) return false;
-    const PGTransactionStatusType status = PQtransactionStatus(c);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
-  }
 
   const char* BeginWriteStatement() const override { return "BEGIN"; }
   std::string LockingRead(const std::string& select, bool forDelete) const override {

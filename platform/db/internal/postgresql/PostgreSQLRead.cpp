@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -160,6 +161,116 @@ SharedRows ReadPostgreSQL(PGconn* c, const std::string& sql, ReadFacts* facts) {
     }
   }
   return rows;
+}
+
+namespace {
+
+// More type OIDs: those that Qt's driver reads as floating-point numbers,
+// true or false, or bytes.
+enum : Oid { kBool = 16, kBytea = 17, kFloat4 = 700, kFloat8 = 701 };
+
+// What Qt's driver reads as an integer (an oid, unlike the raw reader's,
+// as text).
+bool QtIntegerType(Oid type) { return type == kInt8 || type == kInt2 || type == kInt4; }
+
+// The rows of a result, each value as the Qt path stores it (TQuery's
+// read): integers as numbers, true and false as Qt writes a bool, floats
+// as Qt writes a double, bytes unescaped, every other value (numbers of
+// NUMERIC included: the connection reads them exactly) as the server's
+// text.
+SharedRows RowsAsQt(const PGresult* r) {
+  const int columns = PQnfields(r);
+  auto rows = std::make_shared<RowSet>(columns);
+  std::vector<Oid> types, tables;
+  for (int i = 0; i < columns; ++i) {
+    types.push_back(PQftype(r, i));
+    tables.push_back(PQftable(r, i));
+    rows->columnNames.emplace_back(PQfname(r, i));
+    rows->integerColumns.push_back(QtIntegerType(types.back()));
+  }
+  rows->tables = DistinctTables(tables);
+  RowStore& store = rows->store;
+  std::vector<QByteArray> texts(static_cast<std::size_t>(columns));
+  const int count = PQntuples(r);
+  for (int row = 0; row < count; ++row) {
+    std::size_t bound = 0;
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (PQgetisnull(r, row, i) || rows->integerColumns[k]) {
+        bound += RowStore::IntegerBound();
+        continue;
+      }
+      const char* value = PQgetvalue(r, row, i);
+      const Oid type = types[k];
+      if (type == kBool) {
+        texts[k] = value[0] == 't' ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+      } else if (type == kFloat4 || type == kFloat8) {
+        const QByteArray server(value);
+        bool ok = false;
+        double number = server.toDouble(&ok);
+        if (!ok) {
+          if (server == "NaN") number = std::numeric_limits<double>::quiet_NaN();
+          else if (server == "Infinity") number = std::numeric_limits<double>::infinity();
+          else if (server == "-Infinity") number = -std::numeric_limits<double>::infinity();
+        }
+        texts[k] = QVariant(number).toString().toUtf8();
+      } else if (type == kBytea) {
+        std::size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &length);
+        texts[k] = bytes ? QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)) : QByteArray();
+        if (bytes) PQfreemem(bytes);
+      } else {
+        texts[k] = QByteArray(value, PQgetlength(r, row, i));
+      }
+      bound += RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
+    }
+    store.BeginRow(bound);
+    for (int i = 0; i < columns; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (PQgetisnull(r, row, i)) store.PutNull();
+      else if (rows->integerColumns[k]) store.PutInteger(std::strtoll(PQgetvalue(r, row, i), nullptr, 10));
+      else store.PutText(texts[k].constData(), static_cast<std::size_t>(texts[k].size()));
+    }
+    store.EndRow();
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool RunPostgreSQLParams(PGconn* c, const std::string& sql, const std::vector<StatementParam>& params, bool readRows,
+                         ParamRun& out) {
+  if (!c || PQstatus(c) != CONNECTION_OK || PQisBusy(c)) return false;
+  // Every parameter as text, of a type that the server infers from the
+  // statement; an integer in its decimal form.
+  std::vector<std::string> texts;
+  texts.reserve(params.size());
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const StatementParam& p : params) texts.push_back(p.isInteger ? std::to_string(p.integer) : p.text);
+  for (std::size_t i = 0; i < params.size(); ++i) values.push_back(params[i].null ? nullptr : texts[i].c_str());
+  PGresult* r = PQexecParams(c, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0);
+  const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  out = ParamRun();
+  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+    out.returnsRows = status == PGRES_TUPLES_OK;
+    const char* tuples = PQcmdTuples(r);
+    out.rowsAffected = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+    if (readRows && out.returnsRows) out.rows = RowsAsQt(r);
+  } else {
+    // As Qt's driver words it: libpq's message, then the SQLSTATE in
+    // brackets.
+    out.failed = true;
+    const char* code = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    out.code = code ? code : "";
+    const char* message = r ? PQresultErrorMessage(r) : nullptr;
+    out.text = message && *message ? message : PQerrorMessage(c);
+    if (!out.code.empty()) out.text += "(" + out.code + ")";
+    out.connectionOpen = PQstatus(c) == CONNECTION_OK;
+  }
+  PQclear(r);
+  return true;
 }
 
 bool PostgreSQLValueText(const QSqlQuery& query, int column, QByteArray& text) {

@@ -169,6 +169,8 @@ class Sqlite final : public Engine {
     sqlite3* h = SQLiteHandle(db);
     return h ? ReadSQLite(h, sql, facts) : nullptr;
   }
+  std::string StatementSettings(const QSqlDatabase&) const override { return ""; }
+  bool InTransaction(const QSqlDatabase&) const override { return false; }
   std::vector<std::uint32_t> ResultTables(const QSqlQuery&) const override { return {}; }
   bool ColumnName(const QSqlQuery& query, int column, std::string& name) const override {
     const QSqlResult* result = query.result();
@@ -179,6 +181,12 @@ class Sqlite final : public Engine {
     if (!text) return false;
     name = text;
     return true;
+  }
+  // Qt's SQLite driver binds parameters to a statement of the connection's
+  // own: nothing outlives it.
+  bool RunWithParams(const QSqlDatabase&, const std::string&, const std::vector<StatementParam>&, bool,
+                     ParamRun&) const override {
+    return false;
   }
   bool ValueText(const QSqlQuery&, int, QByteArray&) const override { return false; }
 
