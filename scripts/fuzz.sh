@@ -31,6 +31,11 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset VORNIK_ALIASES
 
+# VORNIK_FUZZ_SEED fixes libFuzzer's random seed, so that a run can be
+# repeated as it went (the test command's runs); 0, the default, lets
+# libFuzzer choose one.
+seed=${VORNIK_FUZZ_SEED:-0}
+
 status=0
 for target in $targets; do
   out="$root/build-fuzz/findings/$target"
@@ -40,7 +45,7 @@ for target in $targets; do
   work=$(mktemp -d)
   echo "== fuzz_$target for ${seconds}s (findings in build-fuzz/findings/$target)"
   if ! (cd "$work" && TMPDIR="$work" "$root/build-fuzz/fuzz/fuzz_$target" \
-          -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=16384 \
+          -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=16384 -seed="$seed" \
           -dict="$root/fuzz/$target.dict" -artifact_prefix="$out/artifacts/" \
           -print_final_stats=1 "$out/corpus" "$root/fuzz/corpus/$target"); then
     echo "fuzz_$target found a fault: see build-fuzz/findings/$target/artifacts/" >&2

@@ -37,7 +37,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
 # The fuzz targets under the sanitizers, a bounded time each (build-fuzz/).
-scripts/fuzz.sh all "${VORNIK_FUZZ_SECONDS:-60}" || status=1
+VORNIK_FUZZ_SEED="${VORNIK_FUZZ_SEED:-1}" scripts/fuzz.sh all "${VORNIK_FUZZ_SECONDS:-60}" || status=1
 # cmake --install into a temporary prefix, and the Debian package.
 scripts/check-install.sh build || status=1
 exit $status
