@@ -126,7 +126,14 @@ void FreshDatabase() {
   std::error_code ignored;
   for (const char* suffix : {"-journal", "-wal", "-shm"})
     fs::remove(state->database.string() + suffix, ignored);
-  fs::copy_file(state->pristine, state->database, fs::copy_options::overwrite_existing);
+  // libFuzzer's timer signal (-timeout) may interrupt the copy: it is tried
+  // again then, a few times at most.
+  std::error_code error;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    fs::copy_file(state->pristine, state->database, fs::copy_options::overwrite_existing, error);
+    if (error != std::errc::interrupted) break;
+  }
+  if (error) throw fs::filesystem_error("cannot make the fresh database", state->pristine, state->database, error);
 }
 
 // Creates the form as TApplication::CreateForm does and destroys it again,
