@@ -228,6 +228,26 @@ bool IsIntegerType(int typeId) {
   }
 }
 
+// True when a value is stored as an integer: an integer type, or an
+// unsigned 64-bit one that fits.
+bool HoldsInteger(const QVariant& v) {
+  const int type = v.typeId();
+  return !v.isNull() && (IsIntegerType(type) || (type == QMetaType::ULongLong &&
+                         v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
+}
+
+// The text of a value that is not stored as an integer: a date or a time as
+// the engine wrote it, where Qt's value of it is not exact
+// (Engine::ValueText), else Qt's text of it.
+QByteArray ValueBytes(const platform_internal::Engine& engine, const QSqlQuery& q, int column, const QVariant& v) {
+  const int type = v.typeId();
+  QByteArray text;
+  const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+  if (!dateOrTime || !engine.ValueText(q, column, text))
+    text = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+  return text;
+}
+
 }  // namespace
 
 // Runs the query's statement: as it stands, or prepared with the parameters
@@ -377,18 +397,12 @@ void TQuery::ReadCursor(platform_internal::DatabaseImpl& connection) {
       const auto k = static_cast<std::size_t>(i);
       QVariant& v = values[k];
       v = q.value(i);
-      const int type = v.typeId();
-      integers[k] = !v.isNull() && (IsIntegerType(type) || (type == QMetaType::ULongLong &&
-                                    v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
+      integers[k] = HoldsInteger(v);
       if (v.isNull() || integers[k]) {
         bound += platform_internal::RowStore::IntegerBound();
         continue;
       }
-      // A date or a time as the engine wrote it, where Qt's value of it is
-      // not exact (Engine::ValueText).
-      const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
-      if (!dateOrTime || !connection.engine->ValueText(q, i, texts[k]))
-        texts[k] = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+      texts[k] = ValueBytes(*connection.engine, q, i, v);
       bound += platform_internal::RowStore::TextBound(static_cast<std::size_t>(texts[k].size()));
     }
     store.BeginRow(bound);
@@ -544,13 +558,8 @@ std::optional<TQuery::RowTexts> ReadOne(platform_internal::DatabaseImpl& connect
       row.emplace_back();
       continue;
     }
-    const int type = v.typeId();
-    QByteArray text;
-    const bool dateOrTime = type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
-    if (IsIntegerType(type) || type == QMetaType::ULongLong)
-      text = QByteArray::number(v.toLongLong());
-    else if (!dateOrTime || !connection.engine->ValueText(q, i, text))
-      text = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    // In the text that the list's reader gives the same value.
+    const QByteArray text = HoldsInteger(v) ? QByteArray::number(v.toLongLong()) : ValueBytes(*connection.engine, q, i, v);
     row.emplace_back(std::string(text.constData(), static_cast<std::size_t>(text.size())));
   }
   q.finish();
