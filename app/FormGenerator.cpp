@@ -28,6 +28,13 @@ constexpr int kButtonWidth = 89;
 constexpr int kButtonHeight = 33;
 constexpr int kGap = 7;
 constexpr int kCharWidth = 9;  // an average character of the form's font
+// Below the buttons' margin, the room that the form's status line takes (a
+// line of the form's font and 6 pixels below it), so that it covers none
+// of them.
+constexpr int kStatusRoom = 30;
+// Of what the window grows wider than its design, the list takes this
+// share (in percent) and the boxes the rest.
+constexpr int kListShare = 40;
 
 // The type letter that writes the kind's values as the column takes them.
 const char* LetterOf(TColumnKind kind) {
@@ -233,7 +240,7 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
   const int buttons = plan.keyed ? 3 : 2;
   const int buttonsWidth = buttons * kButtonWidth + (buttons - 1) * kGap;
   const int formWidth = std::max(boxLeft + boxWidth, labelLeft + buttonsWidth) + kMargin;
-  const int formHeight = buttonTop + kButtonHeight + kMargin;
+  const int formHeight = buttonTop + kButtonHeight + kMargin + kStatusRoom;
 
   TEditorLayout layout;
   layout.form = {40, 40, formWidth, formHeight};
@@ -260,6 +267,19 @@ namespace {
 
 TDesignWriter& Place(TDesignWriter& w, const TDesignRect& r) { return w.Bounds(r.left, r.top, r.width, r.height); }
 
+// How the controls follow a window larger than its design: the list grows
+// with its height and by its share of its width; the labels and the boxes
+// move right by that share, and a box for text grows by the rest; the
+// buttons keep to the lower right corner.
+TDesignWriter& FollowAsList(TDesignWriter& w) { return w.Anchors(0, 0, kListShare, 100); }
+TDesignWriter& FollowAsLabel(TDesignWriter& w) { return w.Anchors(kListShare, 0, kListShare, 0); }
+TDesignWriter& FollowAsBox(TDesignWriter& w, const TColumnSchema& c) {
+  const bool text = c.Kind != TColumnKind::Integer && c.Kind != TColumnKind::Decimal &&
+                    c.Kind != TColumnKind::Boolean && c.Kind != TColumnKind::DateTime;
+  return w.Anchors(kListShare, 0, text ? 100 : kListShare, 0);
+}
+TDesignWriter& FollowAsButton(TDesignWriter& w) { return w.Anchors(100, 100, 100, 100); }
+
 }  // namespace
 
 std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan, std::size_t listed,
@@ -284,7 +304,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
       .String("Font.Name", "System")
       .Integer("Font.Height", -17)
       .Name("OnCreate", "FormCreate");
-  Place(w.Component("ListBox1", "TListBox"), layout.list)
+  FollowAsList(Place(w.Component("ListBox1", "TListBox"), layout.list))
       .Boolean("Ctl3D", false)
       .Integer("ItemHeight", 20)
       .Boolean("Sorted", false)
@@ -295,15 +315,17 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
   for (int i = 0; i < rows; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     const TEditorColumn& c = plan.columns[at];
-    Place(w.Component("Label" + std::to_string(i + 1), "TLabel"), layout.labels.at(at)).String("Caption", c.caption);
-    Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)).Boolean("Ctl3D", false);
+    FollowAsLabel(Place(w.Component("Label" + std::to_string(i + 1), "TLabel"), layout.labels.at(at)))
+        .String("Caption", c.caption);
+    FollowAsBox(Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)), c.schema)
+        .Boolean("Ctl3D", false);
     // As in the sample editors, Tab passes a generated key by.
     if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
     else w.Integer("TabOrder", tabOrder++);
     w.String("Text", c.text);
   }
   auto button = [&](const std::string& name, const std::string& caption, const TDesignRect& place, int order) {
-    Place(w.Component(name, "TButton"), place)
+    FollowAsButton(Place(w.Component(name, "TButton"), place))
         .String("Caption", caption)
         .Integer("TabOrder", order)
         .Name("OnClick", name + "Click");

@@ -53,6 +53,50 @@ void ControlImpl::ApplyGeometry() {
   }
 }
 
+void ParentGrowth(const TControl& c, int& x, int& y) {
+  x = 0;
+  y = 0;
+  const TControl* parent = c.Parent();
+  if (!parent) return;
+  const ControlImpl& p = parent->Impl();
+  if (!p.widget || !p.topLevel) return;
+  // Measured in screen pixels, so that a window at its design size has
+  // grown by nothing whatever the scale's rounding.
+  const double scale = DesignScale();
+  x = static_cast<int>(std::lround((p.widget->width() - ToScreen(p.width)) / scale));
+  y = static_cast<int>(std::lround((p.widget->height() - ToScreen(p.height)) / scale));
+}
+
+namespace {
+
+// share percent of d, rounded half away from zero.
+int Share(int share, int d) {
+  const long long n = static_cast<long long>(share) * d;
+  return static_cast<int>((n + (n >= 0 ? 50 : -50)) / 100);
+}
+
+}  // namespace
+
+void FollowParent(TControl& c) {
+  ControlImpl& impl = c.Impl();
+  int gx = 0;
+  int gy = 0;
+  ParentGrowth(c, gx, gy);
+  const int dx = gx - impl.baseGrowthX;
+  const int dy = gy - impl.baseGrowthY;
+  const TAnchors& a = impl.anchors;
+  const int left = impl.baseLeft + Share(a.left, dx);
+  const int top = impl.baseTop + Share(a.top, dy);
+  const int right = impl.baseLeft + impl.baseWidth + Share(a.right, dx);
+  const int bottom = impl.baseTop + impl.baseHeight + Share(a.bottom, dy);
+  if (left == impl.left && top == impl.top && right - left == impl.width && bottom - top == impl.height) return;
+  impl.left = left;
+  impl.top = top;
+  impl.width = std::max(0, right - left);
+  impl.height = std::max(0, bottom - top);
+  impl.ApplyGeometry();
+}
+
 TControl* ControlOf(QWidget* w) {
   for (; w; w = w->parentWidget()) {
     QVariant v = w->property(kControlProperty);
@@ -125,6 +169,7 @@ void TControl::SetParent(TControl* parent) {
     if (it != orders.end()) orders.erase(it);
   }
   parent_ = parent;
+  Rebase();
   QWidget* w = impl_->widget;
   if (w) {
     w->setParent(parent && parent->impl_->widget ? parent->impl_->widget.data() : nullptr);
@@ -154,7 +199,25 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   impl_->top = top;
   impl_->width = std::max(0, width);
   impl_->height = std::max(0, height);
+  Rebase();
   impl_->ApplyGeometry();
+}
+
+void TControl::Rebase() {
+  impl_->baseLeft = impl_->left;
+  impl_->baseTop = impl_->top;
+  impl_->baseWidth = impl_->width;
+  impl_->baseHeight = impl_->height;
+  platform_internal::ParentGrowth(*this, impl_->baseGrowthX, impl_->baseGrowthY);
+}
+
+TAnchors TControl::Anchors() const { return impl_->anchors; }
+
+void TControl::SetAnchors(const TAnchors& anchors) {
+  auto share = [](int n) { return std::clamp(n, 0, 100); };
+  impl_->anchors = {share(anchors.left), share(anchors.top), share(anchors.right), share(anchors.bottom)};
+  // The control stays where it is: the anchors move it from here.
+  Rebase();
 }
 
 bool TControl::Enabled() const {
@@ -277,6 +340,12 @@ void RegisterControlClass() {
   control.properties["Top"] = BoundSetter(1);
   control.properties["Width"] = BoundSetter(2);
   control.properties["Height"] = BoundSetter(3);
+  control.properties["Anchors"] = [](TComponent& c, const TDesignValue& v, TDesignContext&) {
+    if (v.kind != TDesignValue::List || v.items.size() != 4) RaiseDesignKindError("left, top, right, bottom", v);
+    int shares[4];
+    for (int i = 0; i < 4; ++i) shares[i] = platform_internal::DesignInteger(v.items[i], platform_internal::kDesignShare);
+    As<TControl>(c).SetAnchors({shares[0], shares[1], shares[2], shares[3]});
+  };
   control.properties["Enabled"] = BooleanSetter(&TControl::SetEnabled);
   control.properties["Visible"] = BooleanSetter(&TControl::SetVisible);
   control.properties["TabStop"] = BooleanSetter(&TControl::SetTabStop);

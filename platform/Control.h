@@ -15,6 +15,16 @@ namespace platform_internal {
 struct ControlImpl;
 }
 
+// How a control follows its window when the window is made larger than
+// its design size: the share, in percent (0 to 100), of the window's growth
+// beyond that size by which each edge of the control moves. All zero (the
+// default) keeps the control in its place; right 100 stretches it with the
+// window's width; all 100 keeps it at the window's lower right corner.
+struct TAnchors {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const TAnchors&) const = default;
+};
+
 class TControl : public TComponent {
  public:
   ~TControl() override;
@@ -24,12 +34,19 @@ class TControl : public TComponent {
   TControl* Parent() const { return parent_; }
   void SetParent(TControl* parent);
 
-  // Design pixels (120 per inch).
+  // Design pixels (120 per inch): the place where the control is now, which
+  // follows its window's size by its anchors.
   int Left() const;
   int Top() const;
   int Width() const;
   int Height() const;
+  // The control's place for its window's size now; the anchors move it
+  // from there as the window's size changes.
   void SetBounds(int left, int top, int width, int height);
+
+  TAnchors Anchors() const;
+  // Shares outside 0 to 100 are taken as the nearer end.
+  void SetAnchors(const TAnchors& anchors);
 
   bool Enabled() const;
   void SetEnabled(bool enabled);
@@ -63,6 +80,9 @@ class TControl : public TComponent {
   TControl(TComponent* owner, std::unique_ptr<platform_internal::ControlImpl> impl);
 
  private:
+  // Takes the place now as the one that the anchors move from.
+  void Rebase();
+
   TControl* parent_ = nullptr;
   std::unique_ptr<platform_internal::ControlImpl> impl_;
 };

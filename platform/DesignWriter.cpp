@@ -128,3 +128,7 @@ TDesignWriter& TDesignWriter::Name(const std::string& property, const std::strin
 TDesignWriter& TDesignWriter::Bounds(int left, int top, int width, int height) {
   return Integers("Bounds", {left, top, width, height});
 }
+
+TDesignWriter& TDesignWriter::Anchors(int left, int top, int right, int bottom) {
+  return Integers("Anchors", {left, top, right, bottom});
+}

@@ -50,6 +50,9 @@ class TDesignWriter {
   TDesignWriter& Name(const std::string& property, const std::string& name);
   // "Bounds = left, top, width, height", in design pixels.
   TDesignWriter& Bounds(int left, int top, int width, int height);
+  // "Anchors = left, top, right, bottom": the share in percent of the
+  // window's growth by which each edge moves (TAnchors in Control.h).
+  TDesignWriter& Anchors(int left, int top, int right, int bottom);
 
   // The design so far.
   const std::string& Text() const { return text_; }

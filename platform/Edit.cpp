@@ -82,6 +82,9 @@ void TEdit::SetText(const std::string& text) {
   validator.limit = 255;
   QLineEdit* edit = WidgetOf<QLineEdit>(*this);
   edit->setText(Q(CutToChars(text, 255)));
+  // The box shows the start of a text longer than it is wide, as a reader
+  // reads it (the widget would put the cursor, and so the view, at its end).
+  edit->setCursorPosition(0);
   validator.limit = limit;
   impl.programText = edit->text();
   if (auto* form = dynamic_cast<TForm*>(Owner())) form->TextSetByProgram(*this);
@@ -91,6 +94,12 @@ std::string TEdit::ProgramText() const { return S(static_cast<const EditImpl&>(I
 
 bool TEdit::Modified() const {
   return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
+}
+
+int TEdit::SelStart() const {
+  const QLineEdit* edit = WidgetOf<QLineEdit>(*this);
+  // The widget counts UTF-16 units; a character beyond them counts once.
+  return platform_internal::CharCountOf(edit->text().left(edit->cursorPosition()));
 }
 
 bool TEdit::ReadOnly() const { return WidgetOf<QLineEdit>(*this)->isReadOnly(); }

@@ -10,7 +10,9 @@ class TEdit : public TControl {
   explicit TEdit(TComponent* owner);
   std::string ClassName() const override { return "TEdit"; }
   std::string Text() const;
-  void SetText(const std::string& text);  // cut to 255 characters
+  // Cut to 255 characters; the cursor goes to the start, so that a text
+  // longer than the box shows its start.
+  void SetText(const std::string& text);
   void Clear() { SetText(""); }
   // True when the user's typing has made the text other than what the
   // program last set (typing it back as it was makes it false again).
@@ -21,6 +23,8 @@ class TEdit : public TControl {
   // lower (a length outside 1 to 255 sets 255). Text that the program sets
   // is cut at 255 only.
   int MaxLength() const;
+  // The cursor's place: the characters before it.
+  int SelStart() const;
   // A read-only box shows its text and takes no typing; the program still
   // sets it.
   bool ReadOnly() const;

@@ -30,6 +30,15 @@
 
 namespace {
 
+// Moves the form's controls where their anchors take them for the size of
+// its window now.
+void FollowWindowSize(TForm& form) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(form.Components(i));
+    if (c && c->Parent() == &form && c->Anchors() != TAnchors{}) platform_internal::FollowParent(*c);
+  }
+}
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(TForm* form) : form_(form) {}
@@ -47,6 +56,7 @@ class FormWidget : public QWidget {
     // keep to it is overruled.
     const QSize smallest = minimumSize();
     if (width() < smallest.width() || height() < smallest.height()) resize(size().expandedTo(smallest));
+    if (form_) FollowWindowSize(*form_);
   }
 
  private:
@@ -58,6 +68,7 @@ class FormWidget : public QWidget {
 class StatusLine : public QLabel {
  public:
   explicit StatusLine(QWidget* form) : QLabel(form) {
+    setObjectName(QStringLiteral("platform_status_line"));
     setTextFormat(Qt::PlainText);
     form->installEventFilter(this);
   }

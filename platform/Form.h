@@ -56,8 +56,10 @@ void SetFormHost(TFormHost* host);
 // InitializeForm loads the design, runs the loaded step and then OnCreate.
 // TApplication::CreateForm does both.
 //
-// A form's layout is fixed: its window cannot be made smaller than its
-// design size, so that no control of the design is ever cut off.
+// A form's window cannot be made smaller than its design size, so that no
+// control of the design is ever cut off. Made larger, its controls follow
+// the window by their anchors (TAnchors); without anchors they keep their
+// places. Width and Height stay the design size.
 class TForm : public TControl {
  public:
   // designResource names the design that InitializeForm loads, for example
@@ -96,7 +98,10 @@ class TForm : public TControl {
 
   // A line of plain text along the bottom of the window, under the
   // design's controls (it is no component of the form); empty text hides
-  // it. StatusText is the text while it is shown, else "".
+  // it. StatusText is the text while it is shown, else "". It takes the
+  // bottom 6 pixels and a line of the form's font above them, 15 pixels
+  // in from each side: a design leaves that room free of controls (a
+  // control anchored to the bottom keeps its distance from it).
   void SetStatusText(const std::string& text);
   std::string StatusText() const;
 

@@ -158,6 +158,23 @@ ScreenRect ResizeByUser(TForm& form, int width, int height) {
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
+ScreenRect StatusLineGeometry(TForm& form) {
+  const auto* line = WidgetOf(form)->findChild<QLabel*>(QStringLiteral("platform_status_line"), Qt::FindDirectChildrenOnly);
+  if (!line || line->isHidden()) return {0, 0, 0, 0};
+  const QRect g = line->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+int FirstCharShown(TControl& edit) {
+  auto* box = qobject_cast<QLineEdit*>(WidgetOf(edit));
+  if (!box) throw Exception(edit.Name() + " is no edit box");
+  // The widget scrolls its text as it paints it.
+  box->repaint();
+  const QRect inside = box->contentsRect().marginsRemoved(box->textMargins());
+  const int at = box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
+  return static_cast<int>(box->text().left(at).toUcs4().size());
+}
+
 int WidgetFontPixelSize(TControl& control) {
   const QFont f = WidgetOf(control)->font();
   return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();

@@ -52,6 +52,12 @@ ScreenRect ResizeByUser(TForm& form, int width, int height);
 double DesignScale();
 // The control's widget geometry in screen pixels, relative to its parent.
 ScreenRect WidgetGeometry(TControl& control);
+// The status line's geometry in screen pixels, relative to the form's
+// window; all zero while it is hidden.
+ScreenRect StatusLineGeometry(TForm& form);
+// The first character that an edit box draws at its left, as it is
+// scrolled now (0: it shows the start of its text).
+int FirstCharShown(TControl& edit);
 // The pixel size of the font the control's widget draws with.
 int WidgetFontPixelSize(TControl& control);
 // The height of a line of text (ascent plus descent) in that font.

@@ -38,6 +38,12 @@ struct ControlImpl {
   TControl* control = nullptr;
   // Design places (pixels at 120 per inch); the widget has them scaled.
   int left = 0, top = 0, width = 0, height = 0;
+  // How the place follows the parent window's size (see TAnchors): the
+  // place that was set, and the parent's growth beyond its design size
+  // then, in design pixels.
+  TAnchors anchors;
+  int baseLeft = 0, baseTop = 0, baseWidth = 0, baseHeight = 0;
+  int baseGrowthX = 0, baseGrowthY = 0;
   bool visible = true;
   bool tabStop = true;
   int tabOrder = -1;
@@ -51,6 +57,13 @@ struct ControlImpl {
   // after every control (see ApplyTabOrder).
   bool tabOrderDeferred = false;
 };
+
+// How far the control's parent window is now beyond its design size, in
+// design pixels (0, 0 without a parent window).
+void ParentGrowth(const TControl& c, int& x, int& y);
+// Moves the control to where its anchors take it for its parent window's
+// size now.
+void FollowParent(TControl& c);
 
 // Marks w as the widget of control c.
 void SetControlProperty(QWidget* w, TControl* c);

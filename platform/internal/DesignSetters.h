@@ -34,6 +34,8 @@ inline constexpr DesignRange kDesignSize{0, 32767};
 inline constexpr DesignRange kDesignTabOrder{0, 32767};
 // Font heights in design pixels, characters (negative) or line cells.
 inline constexpr DesignRange kDesignFontHeight{-1000, 1000};
+// Shares in percent (a control's anchors).
+inline constexpr DesignRange kDesignShare{0, 100};
 // Lengths of text a control takes (those outside 1 to 255 mean 255).
 inline constexpr DesignRange kDesignLength{0, 32767};
 
