@@ -18,12 +18,13 @@ case "$mode" in
   run) ;;
   test)
     # GoogleTest; PostgreSQL and pgbouncer for the database tests;
-    # a virtual X server and its tools for the screen test; a session bus,
+    # a virtual X server and its tools for the screen tests (xdotool resizes
+    # a window there); a session bus,
     # the AT-SPI bus and Debian's pyatspi for the accessibility test; the
     # validator, man and dpkg-shlibdeps (with file) for the install and
     # package checks; clang-tidy for scripts/tidy.sh; clang and libFuzzer
     # for the fuzz targets (scripts/fuzz.sh).
-    packages+=(libgtest-dev postgresql pgbouncer xvfb xauth x11-apps x11-utils imagemagick
+    packages+=(libgtest-dev postgresql pgbouncer xvfb xauth x11-apps x11-utils xdotool imagemagick
                dbus at-spi2-core python3-pyatspi
                desktop-file-utils libxml2-utils man-db dpkg-dev file clang-tidy)
     packages+=(clang-14 libfuzzer-14-dev)

@@ -1,5 +1,6 @@
 // The real program on a virtual X server with the real platform plugin:
-// both windows come up with their captions, and a screenshot shows them.
+// both windows come up with their captions, and a screenshot shows them;
+// a generated editor grows with its window.
 //
 // VORNIK_SCREENSHOT names a file to keep the screenshot in; otherwise it
 // stays in the test's temporary folder.
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +242,119 @@ TEST_F(ScreenTest, TheMainWindowKeepsItsLayoutAtScaleFactorTwo) {
   // Finer type alone differs by about 0.04; the window shifted by one pixel
   // differs by 0.11.
   EXPECT_LT(std::atof(rmse.c_str() + open + 1), 0.07) << rmse;
+}
+
+// The rightmost pixel of row y of a screenshot that is not the colour of
+// the window's background (that of the row's last pixel); -1 for none.
+int RightmostDrawn(const fs::path& png, int y) {
+  const std::string width = Output("identify -format %w '" + png.string() + "'");
+  const std::string row = Output("convert '" + png.string() + "' -crop " + width + "x1+0+" + std::to_string(y) +
+                                 " -depth 8 txt:-");
+  const std::regex pixel(R"((\d+),\d+: \(([^)]*)\))");
+  std::vector<std::pair<int, std::string>> pixels;
+  for (auto it = std::sregex_iterator(row.begin(), row.end(), pixel); it != std::sregex_iterator(); ++it)
+    pixels.emplace_back(std::stoi((*it)[1]), (*it)[2]);
+  if (pixels.empty()) return -1;
+  const std::string background = pixels.back().second;
+  for (auto it = pixels.rbegin(); it != pixels.rend(); ++it)
+    if (it->second != background) return it->first;
+  return -1;
+}
+
+// A generated editor on its own SQLite database, made larger by the X
+// server as a window manager would: the list grows by its share of the
+// width and the text boxes by all of it, as the screenshots before and
+// after show. VORNIK_EDITOR_SCREENSHOTS names a folder to keep them in.
+TEST_F(ScreenTest, AGeneratedEditorGrowsWithItsWindow) {
+  ASSERT_TRUE(OnPath("xdotool")) << "xdotool is missing (scripts/install-deps.sh test)";
+  ASSERT_TRUE(OnPath("sqlite3")) << "sqlite3 is missing (scripts/install-deps.sh test)";
+  const fs::path db = folder_ / "places.db";
+  int status = -1;
+  Output("sqlite3 '" + db.string() + "' \"CREATE TABLE Places (id INT NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
+         "street VARCHAR(120), n INT); INSERT INTO Places VALUES (1, 'Harbour office', 'Apartment 4, Second Floor, "
+         "1234 Long Boulevard of the Old Harbour Quarter, Southtown', 7)\"",
+         &status);
+  ASSERT_EQ(status, 0);
+  const fs::path aliases = folder_ / "aliases.ini";
+  std::ofstream(aliases) << "[PLACES]\ndriver = sqlite\ndatabase = places.db\n";
+  const fs::path design = folder_ / "places.form";
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+                                  "XDG_DATA_HOME=" + (folder_ / "data").string(),
+                                  "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+                                  "VORNIK_ALIASES=" + aliases.string()};
+  std::string prefix;
+  for (const std::string& e : env) prefix += e + " ";
+  Output(prefix + "'" + ProgramPath().string() + "' --new-form PLACES Places --output '" + design.string() + "'",
+         &status);
+  ASSERT_EQ(status, 0);
+  // The form's design width, which gives the screen's scale.
+  std::ifstream in(design);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch bounds;
+  ASSERT_TRUE(std::regex_search(text, bounds, std::regex(R"(Bounds = -?\d+, -?\d+, (\d+), (\d+))"))) << text;
+  const int designWidth = std::stoi(bounds[1]);
+
+  const std::string display = StartServer();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  env.push_back("DISPLAY=" + display);
+  program_ = Spawn({ProgramPath().string(), "--form", design.string()}, env,
+                   {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_FONT_DPI"});
+  const std::string caption = "Places (PLACES)";
+  bool up = false;
+  for (int i = 0; i < 200 && !up && Running(program_); ++i) {
+    up = X(display, "xwininfo -name \"" + caption + "\"").find("IsViewable") != std::string::npos;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up) << "the editor was not mapped within 20 s; program running: " << Running(program_);
+  auto size = [&] {
+    const std::string info = X(display, "xwininfo -name \"" + caption + "\"");
+    std::smatch w, h;
+    std::regex_search(info, w, std::regex(R"(Width: (\d+))"));
+    std::regex_search(info, h, std::regex(R"(Height: (\d+))"));
+    return std::pair<int, int>(w.empty() ? 0 : std::stoi(w[1]), h.empty() ? 0 : std::stoi(h[1]));
+  };
+  const char* keep = std::getenv("VORNIK_EDITOR_SCREENSHOTS");
+  const fs::path shots = keep && *keep ? fs::path(keep) : folder_.Path();
+  auto shoot = [&](const std::string& name) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const fs::path shot = shots / name;
+    int rc = -1;
+    X(display, "xwd -silent -name \"" + caption + "\" | convert xwd:- png:'" + shot.string() + "'", &rc);
+    EXPECT_EQ(rc, 0) << name;
+    return shot;
+  };
+  const auto [width, height] = size();
+  ASSERT_GT(width, 0);
+  const double scale = static_cast<double>(width) / designWidth;
+  const fs::path before = shoot("editor-before.png");
+  // No window manager runs: the X server gives the window the size asked.
+  constexpr int kGrowth = 300;
+  X(display, "xdotool search --name '^Places \\(PLACES\\)$' windowsize " + std::to_string(width + kGrowth) + " " +
+                 std::to_string(height + 150),
+    &status);
+  ASSERT_EQ(status, 0);
+  for (int i = 0; i < 50 && size().first != width + kGrowth; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(size(), (std::pair<int, int>(width + kGrowth, height + 150)));
+  const fs::path after = shoot("editor-after.png");
+
+  // Below the rows of boxes only the list is drawn: its right edge moves by
+  // its share of the growth (40 %). Along the row of the street's box, the
+  // box is the rightmost control: its right edge moves by all of it.
+  const int belowRows = static_cast<int>(200 * scale);
+  const int streetRow = static_cast<int>((94 + 14) * scale);
+  const int listBefore = RightmostDrawn(before, belowRows);
+  const int listAfter = RightmostDrawn(after, belowRows);
+  EXPECT_GT(listBefore, 0);
+  EXPECT_NEAR(listAfter - listBefore, kGrowth * 40 / 100, 2) << listBefore << " to " << listAfter;
+  const int boxBefore = RightmostDrawn(before, streetRow);
+  const int boxAfter = RightmostDrawn(after, streetRow);
+  EXPECT_GT(boxBefore, listBefore);
+  EXPECT_NEAR(boxAfter - boxBefore, kGrowth, 1) << boxBefore << " to " << boxAfter;
+
+  EXPECT_TRUE(Running(program_)) << "the program ended by itself";
+  Stop(program_);
+  program_ = -1;
 }
 
 }  // namespace
