@@ -26,6 +26,23 @@ int ToScreen(int design) { return static_cast<int>(std::lround(design * Testing:
 const std::string kStreet =
     "Apartment 4, Second Floor, 1234 Long Boulevard of the Old Harbour Quarter, Southtown, Far County";
 
+// Every control of the form lies inside its window and clear of its status
+// line, which shows a note.
+void ExpectRoomForTheStatusLine(TForm& form, const std::string& when) {
+  form.SetStatusText("The table has changed, but it could not be read again: a long reason");
+  const Rect window = Testing::WidgetGeometry(form);
+  const Rect line = Testing::StatusLineGeometry(form);
+  ASSERT_GT(line.height, 0) << when;
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(form.Components(i));
+    if (!c) continue;
+    const Rect r = Testing::WidgetGeometry(*c);
+    EXPECT_FALSE(Overlap(r, line)) << c->Name() << " " << when;
+    EXPECT_LE(r.left + r.width, window.width) << c->Name() << " " << when;
+    EXPECT_LE(r.top + r.height, window.height) << c->Name() << " " << when;
+  }
+}
+
 class EditorWindowTest : public ::testing::Test, protected AppTestBase {
  protected:
   void SetUp() override {
@@ -46,31 +63,11 @@ class EditorWindowTest : public ::testing::Test, protected AppTestBase {
     StopAll();
   }
   TControl& Named(const std::string& name) { return *dynamic_cast<TControl*>(TableEditor->FindComponent(name)); }
-  std::vector<TControl*> Controls() {
-    std::vector<TControl*> out;
-    for (int i = 0; i < TableEditor->ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<TControl*>(TableEditor->Components(i))) out.push_back(c);
-    return out;
-  }
-  // Every control lies inside the window and clear of the status line.
-  void ExpectRoomForTheStatusLine(const std::string& when) {
-    const Rect window = Testing::WidgetGeometry(*TableEditor);
-    const Rect line = Testing::StatusLineGeometry(*TableEditor);
-    ASSERT_GT(line.height, 0) << when;
-    for (TControl* c : Controls()) {
-      const Rect r = Testing::WidgetGeometry(*c);
-      EXPECT_FALSE(Overlap(r, line)) << c->Name() << " " << when;
-      EXPECT_LE(r.left + r.width, window.width) << c->Name() << " " << when;
-      EXPECT_LE(r.top + r.height, window.height) << c->Name() << " " << when;
-    }
-  }
-
   vornik_test::TempFolder folder_{"vornik-editor-window"};
 };
 
 TEST_F(EditorWindowTest, TheListAndTheBoxesGrowWithTheWindowAndTheStatusLineCoversNothing) {
-  TableEditor->SetStatusText("The table has changed, but it could not be read again: a long reason");
-  ExpectRoomForTheStatusLine("at the design size");
+  ExpectRoomForTheStatusLine(*TableEditor, "at the design size");
 
   // Edit1 id, Edit2 name, Edit3 street, Edit4 n.
   const std::vector<std::string> names = {"ListBox1", "Label1", "Label3", "Edit1", "Edit2",
@@ -83,7 +80,7 @@ TEST_F(EditorWindowTest, TheListAndTheBoxesGrowWithTheWindowAndTheStatusLineCove
   const int designWidth = TableEditor->Width();
   const int designHeight = TableEditor->Height();
   Testing::ResizeByUser(*TableEditor, ToScreen(designWidth + 300), ToScreen(designHeight + 100));
-  ExpectRoomForTheStatusLine("grown");
+  ExpectRoomForTheStatusLine(*TableEditor, "grown");
 
   auto grown = [&](const std::string& n) {
     TControl& c = Named(n);
@@ -110,7 +107,7 @@ TEST_F(EditorWindowTest, TheListAndTheBoxesGrowWithTheWindowAndTheStatusLineCove
   EXPECT_EQ(smallest.width, ToScreen(designWidth));
   EXPECT_EQ(smallest.height, ToScreen(designHeight));
   for (const std::string& n : names) EXPECT_EQ(grown(n), (std::vector<int>{0, 0, 0, 0})) << n;
-  ExpectRoomForTheStatusLine("back at the design size");
+  ExpectRoomForTheStatusLine(*TableEditor, "back at the design size");
 }
 
 TEST_F(EditorWindowTest, ALongValueShowsItsStart) {
@@ -119,6 +116,22 @@ TEST_F(EditorWindowTest, ALongValueShowsItsStart) {
   TControl& street = Named("Edit3");
   EXPECT_EQ(dynamic_cast<TEdit&>(street).Text(), kStreet);
   EXPECT_EQ(Testing::FirstCharShown(street), 0);
+}
+
+// The sample windows' designs had that room already.
+TEST(SampleWindowTest, TheStatusLineCoversNoControlOfEitherSampleWindow) {
+  struct Samples : AppTestBase {
+    void Run() {
+      ASSERT_TRUE(StartDatabase(Engine::SQLite));
+      StartWindows();
+      Form1->Show();
+      Form2->Show();
+      ExpectRoomForTheStatusLine(*Form1, "Form1");
+      ExpectRoomForTheStatusLine(*Form2, "Form2");
+      StopAll();
+    }
+  } samples;
+  samples.Run();
 }
 
 }  // namespace
