@@ -336,8 +336,10 @@ void RunMode(const std::string& mode, const fs::path& root) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the listeners connect meanwhile
     connections = ServerConnections(made);
   }
-  // The programs begin to add as the promotion begins.
-  std::ofstream(folder / "go") << Ticks() << "\n";
+  // The programs begin to add as the promotion begins (the file comes
+  // whole, with the time in it).
+  std::ofstream(folder / "go.part") << Ticks() << "\n";
+  fs::rename(folder / "go.part", folder / "go");
   const auto adding = bench::Clock::now();
   double promoteMs = -1;
   if (promotion) {
@@ -359,7 +361,8 @@ void RunMode(const std::string& mode, const fs::path& root) {
   const std::string reader = made.empty() || promotion ? "TEST_DB" : "BENCH_DIRECT";
   const std::vector<std::string> keys =
       Row(reader, "select count(*), count(distinct SEQNUM), min(SEQNUM), max(SEQNUM), count(distinct CODE) from Table1");
-  std::ofstream(folder / "end") << keys[0] << "\n";
+  std::ofstream(folder / "end.part") << keys[0] << "\n";
+  fs::rename(folder / "end.part", folder / "end");
   long tries = 0, failures = 0, finished = 0, current = 0;
   std::vector<double> promotedMs;
   std::map<std::string, int> said;  // the failed Adds' messages, with how many said each
