@@ -356,19 +356,25 @@ class Hub : public QObject {
   // while such a statement runs, so it hears then what that server
   // connection (which may have run a LISTEN of an earlier client) is told,
   // and nothing in between: a probe that comes back then proves nothing,
-  // and is set aside. The rest go as every notice does.
+  // and is set aside. The rest go as every notice does, after what the
+  // statement was run for (as the driver's own reading of them would).
   void TakeNoticesOfOwnStatement(Server& s) {
     pg_conn* c = Handle(s);
     if (!c) return;
-    const std::string key = s.key;
-    const bool pooled = s.pooled;
     std::vector<std::string> payloads;
     while (PGnotify* n = PQnotifies(c)) {
-      if (std::strcmp(n->relname, kChangeChannel) == 0) payloads.emplace_back(n->extra ? n->extra : "");
+      const std::string payload = n->extra ? n->extra : "";
+      if (std::strcmp(n->relname, kChangeChannel) == 0 && (!s.pooled || payload.rfind(kProbe, 0) != 0))
+        payloads.push_back(payload);
       PQfreemem(n);
     }
-    for (const std::string& payload : payloads)
-      if (!pooled || payload.rfind(kProbe, 0) != 0) Notified(key, payload);
+    if (payloads.empty()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, key = s.key, payloads] {
+          for (const std::string& payload : payloads) Notified(key, payload);
+        },
+        Qt::QueuedConnection);
   }
 
   void SendListening(Server& s, int id) {
