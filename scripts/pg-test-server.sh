@@ -23,6 +23,9 @@
 #                   and a third that one connection fills (one server
 #                   connection, a waiting client refused after 2 s):
 #                     VORNIK_TEST_PGBOUNCER_FULL="host=<folder5> port=<port> user=<user> dbname=postgres"
+#                   and a fourth that one connection fills and that keeps a
+#                   waiting client for pgbouncer's default two minutes:
+#                     VORNIK_TEST_PGBOUNCER_STALLED="host=<folder8> port=<port> user=<user> dbname=postgres"
 #                   (not set when pgbouncer is not installed)
 #                 - a streaming standby of the shared server (pg_basebackup
 #                   -R), which takes no changes:
@@ -284,6 +287,14 @@ pg_test_start() {
       pg_test_stop
       return 1
     fi
+    # One that one connection fills and that keeps a waiting client as
+    # long as pgbouncer does by default (120 s), for the bound on a start.
+    if ! _vornik_pg_bouncer "$_vornik_pg_dir/pgbouncer-stalled" 6432 session "$shared" "$port" \
+        "max_db_connections = 1"; then
+      pg_test_stop
+      return 1
+    fi
+    export VORNIK_TEST_PGBOUNCER_STALLED="host=$_vornik_pg_dir/pgbouncer-stalled port=6432 user=$_vornik_pg_user dbname=postgres"
     export VORNIK_TEST_PGBOUNCER_FULL="host=$_vornik_pg_dir/pgbouncer-full port=6432 user=$_vornik_pg_user dbname=postgres"
     export VORNIK_TEST_PGBOUNCER_SESSION="host=$_vornik_pg_dir/pgbouncer-session port=6432 user=$_vornik_pg_user dbname=postgres"
     export VORNIK_TEST_PGBOUNCER_TRANSACTION="host=$_vornik_pg_dir/pgbouncer-transaction port=6432 user=$_vornik_pg_user dbname=postgres"
@@ -300,7 +311,7 @@ pg_test_stop() {
   fi
   # The pgbouncers that pg_test_start started, by the ids in their files.
   for folder in "$_vornik_pg_dir/pgbouncer-session" "$_vornik_pg_dir/pgbouncer-transaction" \
-      "$_vornik_pg_dir/pgbouncer-full"; do
+      "$_vornik_pg_dir/pgbouncer-full" "$_vornik_pg_dir/pgbouncer-stalled"; do
     if [ -f "$folder/pgbouncer.pid" ]; then
       local pid
       pid=$(cat "$folder/pgbouncer.pid")
@@ -321,5 +332,6 @@ pg_test_stop() {
   unset VORNIK_TEST_PG VORNIK_TEST_PG_RESTARTABLE VORNIK_TEST_PG_CTL VORNIK_TEST_PG_STANDBY
   unset VORNIK_TEST_PG_PROMOTABLE VORNIK_TEST_PG_PROMOTE_CTL
   unset VORNIK_TEST_PGBOUNCER_SESSION VORNIK_TEST_PGBOUNCER_TRANSACTION VORNIK_TEST_PGBOUNCER_FULL
+  unset VORNIK_TEST_PGBOUNCER_STALLED
   return 0
 }

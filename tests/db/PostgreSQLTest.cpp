@@ -483,6 +483,43 @@ TEST(FullPoolTest, AFullPoolIsReportedInLibpqsWords) {
 }
 
 
+// A full pool that keeps a waiting client for pgbouncer's default two
+// minutes: the start ends within the alias's connect timeout, saying that
+// no answer came, and a connection is had again once the pool has room.
+TEST(FullPoolTest, AStartEndsWithinTheConnectTimeoutWhateverThePoolerWaits) {
+  auto db = TestDatabase::Create(Engine::PostgreSQL);
+  if (!db) GTEST_SKIP() << vornik_test::kNoPostgres;
+  if (!db->ThroughPooler("VORNIK_TEST_PGBOUNCER_STALLED")) {
+    const char* require = std::getenv("VORNIK_REQUIRE_PG");
+    if (require && std::string(require) == "1") FAIL() << "VORNIK_REQUIRE_PG=1 but no pgbouncer runs";
+    GTEST_SKIP() << "VORNIK_TEST_PGBOUNCER_STALLED is not set";
+  }
+  db->SetAliasOptions("connect_timeout=2");
+  auto holder = std::make_unique<Connection>("HOLDER");
+  holder->Sql("select count(*) from Table1").Open();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Connection waiting("WAITING");
+      waiting.Sql("select count(*) from Table1").Open();
+      ADD_FAILURE() << "a full pool gave a connection";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message().rfind("Database alias 'TEST_DB': cannot connect to the PostgreSQL server: the server, "
+                                  "or a pooler in front of it, did not answer within 2 seconds", 0),
+                0u)
+          << e.Message();
+    }
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 1.5);
+    EXPECT_LT(waited, 5.0);
+  }
+  holder.reset();
+  Connection after("AFTER");
+  after.Sql("select count(*) from Table1").Open();
+  EXPECT_EQ(after.query.Fields(0).AsString(), "6");
+}
+
 // A word ("host", "port", "user") of a libpq connection text.
 std::string Word(const char* server, const std::string& key) {
   std::istringstream words(server);

@@ -112,6 +112,9 @@ std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string&
   for (char& c : rest)
     if (c == ';') c = ' ';
   conninfo += " " + rest;
+  // The connect timeout bounds the handshake and the wait for the first
+  // answer together.
+  const auto started = std::chrono::steady_clock::now();
   PGconn* c = PQconnectdb(conninfo.c_str());
   auto failure = [c](const char* text) {
     std::string out = DbErrorText(QSqlError(QString(), QString::fromUtf8(text && *text ? text : PQerrorMessage(c))));
@@ -120,7 +123,6 @@ std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string&
   };
   if (!c) return "out of memory";
   if (PQstatus(c) != CONNECTION_OK) return failure(nullptr);
-  // The connect timeout bounds the wait for the first answer too.
   int seconds = 0;
   if (PQconninfoOption* used = PQconninfo(c)) {
     for (const PQconninfoOption* o = used; o->keyword; ++o)
@@ -128,7 +130,7 @@ std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string&
     PQconninfoFree(used);
   }
   if (!PQsendQuery(c, "SELECT 1")) return failure(nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 10);
+  const auto deadline = started + std::chrono::seconds(seconds > 0 ? seconds : 10);
   while (PQisBusy(c)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd socket{PQsocket(c), POLLIN, 0};
@@ -182,6 +184,19 @@ std::string ConnectPostgreSQL(QSqlDatabase& db, const TAliasParams& params) {
     std::string again = PostgreSQLFirstAnswer(params, options);
     return again.empty() ? text : again;
   };
+  // Qt's driver runs statements of its own right after the handshake (the
+  // server's version, the client encoding, the date style) and waits for
+  // their answers without a bound. libpq's connect timeout covers the
+  // handshake alone, and a pooler whose server connections are all in use
+  // lets a client in and then keeps its first statement waiting, for as
+  // long as the pooler's own query_wait_timeout (two minutes unless set
+  // otherwise). So a connection of libpq's own, with the same settings,
+  // runs a first statement before Qt's driver connects: when the server or
+  // the pooler refuses it, that is said in their words, and when no answer
+  // comes within the connect timeout, that is said, instead of a start
+  // that hangs. (A pool that fills again in the moment between the two is
+  // waited for as the pooler says.)
+  if (const std::string first = PostgreSQLFirstAnswer(params, options); !first.empty()) return cannot + first;
   if (!db.open()) return cannot + why(db.lastError());
   // Quoted values double their apostrophes and nothing else, which is
   // only safe while a backslash is an ordinary character in a string

@@ -46,10 +46,12 @@ std::string PostgreSQLStatementSettings(const QSqlDatabase& db);
 bool PostgreSQLInTransaction(const QSqlDatabase& db);
 
 // Connects to the alias's server with libpq alone, with `options` (the
-// driver's connect options), and runs a first statement, waiting for its
-// answer no longer than the connect timeout: libpq's text of why it could
-// not, or "" when it could. For the failures that Qt's driver gives no
-// text for (it drops the connection first).
+// driver's connect options), and runs a first statement, waiting for the
+// handshake and its answer together no longer than the connect timeout:
+// libpq's text of why it could not, or "" when it could. Run before Qt's
+// driver connects (whose own first statements wait without a bound, as
+// long as a full pooler keeps them), and for the failures that Qt's driver
+// gives no text for (it drops the connection first).
 std::string PostgreSQLFirstAnswer(const TAliasParams& params, const std::string& options);
 
 // The connect options handed to the driver: the alias's own, then

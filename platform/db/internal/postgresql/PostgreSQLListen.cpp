@@ -147,6 +147,9 @@ class Hub : public QObject {
     std::map<std::uint32_t, std::string> counters;
     QTimer retry, check, poll, probe;
     int attempts = 0;
+    // Behind a pooler: the server process that runs the connection's
+    // statements is not the one that the connection was told of.
+    bool pooled = false;
     // The probe's payload since the connection opened, and whether it has
     // come back.
     std::string token;
@@ -234,6 +237,13 @@ class Hub : public QObject {
     s.connection = name;
     s.listening = true;
     s.heard = false;
+    s.pooled = false;
+    {
+      QSqlQuery q(QSqlDatabase::database(s.connection, false));
+      if (pg_conn* c = Handle(s); c && Run(s, q, QStringLiteral("select pg_backend_pid()")) && q.next())
+        s.pooled = q.value(0).toInt() != PQbackendPID(c);
+    }
+    if (!s.listening) return;
     s.token = std::string(kProbe) + std::to_string(QRandomGenerator::global()->generate64());
     s.check.start(1000);
     for (int id : std::set<int>(s.subscribers)) SendListening(s, id);
@@ -332,10 +342,39 @@ class Hub : public QObject {
   // Runs a query on the listening connection; false when it fails, and
   // then the connection is given up if it was lost.
   bool Run(Server& s, QSqlQuery& q, const QString& sql) {
-    if (q.exec(sql)) return true;
+    const bool ran = q.exec(sql);
+    TakeNoticesOfOwnStatement(s);
+    if (ran) return true;
     pg_conn* c = Handle(s);
     if (!c || PQstatus(c) != CONNECTION_OK) Lost(s);
     return false;
+  }
+
+  // The notices that came with the answer to a statement of the listening
+  // connection's own. Behind a pooler that shares server connections
+  // between transactions, the connection has a server connection only
+  // while such a statement runs, so it hears then what that server
+  // connection (which may have run a LISTEN of an earlier client) is told,
+  // and nothing in between: a probe that comes back then proves nothing,
+  // and is set aside. The rest go as every notice does, after what the
+  // statement was run for (as the driver's own reading of them would).
+  void TakeNoticesOfOwnStatement(Server& s) {
+    pg_conn* c = Handle(s);
+    if (!c) return;
+    std::vector<std::string> payloads;
+    while (PGnotify* n = PQnotifies(c)) {
+      const std::string payload = n->extra ? n->extra : "";
+      if (std::strcmp(n->relname, kChangeChannel) == 0 && (!s.pooled || payload.rfind(kProbe, 0) != 0))
+        payloads.push_back(payload);
+      PQfreemem(n);
+    }
+    if (payloads.empty()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, key = s.key, payloads] {
+          for (const std::string& payload : payloads) Notified(key, payload);
+        },
+        Qt::QueuedConnection);
   }
 
   void SendListening(Server& s, int id) {

@@ -20,6 +20,10 @@ std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params) {
   if (!params.options.empty()) options += QLatin1Char(';') + QString::fromStdString(params.options);
   db.setConnectOptions(options);
   if (!db.open()) return "cannot open the SQLite database " + params.database + ": " + DbErrorText(db.lastError());
+  // The driver's wait (SQLite's own) gives up after the timeout even while
+  // the database changes hands between many writers; this one waits while
+  // they commit.
+  SetSQLiteBusyWait(SQLiteHandle(db), SQLiteBusyTimeout(db));
   QSqlQuery pragma(db);
   pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
   // SQLite reads the file only when a statement needs it: reading the

@@ -23,7 +23,8 @@ const Engine& SQLiteEngine();
 // ---- Connecting and failures ----
 
 // Opens db, a connection of the QSQLITE driver, on the alias's database
-// file: it waits for a busy database instead of failing at once, enforces
+// file: it waits for a busy database instead of failing at once
+// (SetSQLiteBusyWait), enforces
 // foreign keys, and reads the file's schema, so that a file that is not a
 // database is found here. Returns why it could not, or "" when it is open.
 std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params);
@@ -32,6 +33,21 @@ std::string ConnectSQLite(QSqlDatabase& db, const TAliasParams& params);
 // its connect options set (QSQLITE_BUSY_TIMEOUT, the last one given), else
 // the driver's default.
 int SQLiteBusyTimeout(const QSqlDatabase& db);
+
+// The connection's wait for a database that other connections hold (set
+// when it opens, with SQLiteBusyTimeout): it waits as long as the holders
+// keep committing (the database file or its write-ahead log changes), so
+// that many programs writing at once each get their turn, and gives up
+// with SQLITE_BUSY when the files have not changed for `quietMs` (one
+// holder keeps the database and commits nothing) or after
+// SQLiteBusyWaitBoundMs in all. Between looks it pauses 0.5 to 3 ms, at
+// random. 0 or less: no wait.
+void SetSQLiteBusyWait(sqlite3* db, int quietMs);
+int SQLiteBusyWaitBoundMs(int quietMs);
+// No wait for a while, and the connection's wait again (or SQLite's own
+// for `quietMs` on a connection that was given none).
+void PauseSQLiteBusyWait(sqlite3* db);
+void ResumeSQLiteBusyWait(sqlite3* db, int quietMs);
 
 // The kind of a failure from SQLite's extended result code.
 TDbErrorKind SQLiteErrorKind(const std::string& code);
@@ -67,8 +83,8 @@ std::string SQLiteChangeStamp(sqlite3* db);
 std::uint64_t SQLiteStampSerial(const std::string& stamp);
 
 // The stamp without waiting for a lock that another connection holds
-// while it commits: "" then. The connection's busy timeout is set to
-// `busyTimeoutMs` again afterwards.
+// while it commits: "" then. The connection's wait is set again
+// afterwards (ResumeSQLiteBusyWait with `busyTimeoutMs`).
 std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs);
 
 // ---- The engine's own reader ----

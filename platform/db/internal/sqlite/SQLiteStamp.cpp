@@ -90,9 +90,9 @@ std::uint64_t SQLiteStampSerial(const std::string& stamp) {
 
 std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs) {
   if (!db) return "";
-  sqlite3_busy_timeout(db, 0);
+  PauseSQLiteBusyWait(db);
   std::string stamp = SQLiteChangeStamp(db);
-  sqlite3_busy_timeout(db, busyTimeoutMs);
+  ResumeSQLiteBusyWait(db, busyTimeoutMs);
   return stamp;
 }
 
