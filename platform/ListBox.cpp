@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 #include "internal/ListModel.h"
+#include "internal/RowListView.h"
 #include "internal/RowStore.h"
 
 using platform_internal::ApplyFrame;
@@ -22,8 +22,7 @@ namespace {
 
 using platform_internal::ListModel;
 
-// Row height from the list's ItemHeight; with uniform item sizes the view
-// asks once.
+// Row height from the list's ItemHeight; the view asks once per layout.
 class ListDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,7 +36,7 @@ class ListDelegate : public QStyledItemDelegate {
 
 struct ListBoxImpl;
 
-class ListView : public QListView {
+class ListView : public platform_internal::RowListView {
  public:
   explicit ListView(ListBoxImpl* impl) : impl_(impl) {}
   void Forget() { impl_ = nullptr; }
@@ -59,7 +58,6 @@ struct ListBoxImpl : platform_internal::ControlImpl {
     model->setParent(view());
     delegate = new ListDelegate(view());
     view()->setItemDelegate(delegate);
-    view()->setUniformItemSizes(true);
     view()->setSelectionMode(QAbstractItemView::SingleSelection);
     view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view()->setModel(model);
@@ -130,11 +128,11 @@ void ListView::mousePressEvent(QMouseEvent* e) {
     impl_->clicksAtPress = impl_->clicks;
     impl_->typedText.clear();
   }
-  QListView::mousePressEvent(e);
+  RowListView::mousePressEvent(e);
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* e) {
-  QListView::mouseReleaseEvent(e);
+  RowListView::mouseReleaseEvent(e);
   if (!impl_) return;
   const long atPress = impl_->clicksAtPress;
   impl_->clicksAtPress = -1;
@@ -214,8 +212,8 @@ void TListBox::SetItemIndex(int index) {
   if (index >= 0 && index < impl.model->Count()) {
     QModelIndex idx = impl.model->index(index);
     selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    // A scroll lays out every item: a hidden view scrolls to its current
-    // item when it is shown, once.
+    // A hidden view scrolls to its current item when it is shown, in the
+    // size it is shown in.
     if (impl.view()->isVisible()) impl.view()->scrollTo(idx);
   } else {
     selection->clear();
@@ -233,8 +231,8 @@ void TListBox::SetItemHeight(int height) {
   auto& impl = static_cast<ListBoxImpl&>(Impl());
   impl.itemHeight = height > 0 ? height : 0;
   impl.delegate->itemHeight = impl.itemHeight > 0 ? platform_internal::ToScreen(impl.itemHeight) : 0;
-  // Uniform item sizes cache the first row's height; a new layout asks
-  // again, and keeps the selection.
+  // The view measures its rows again on a new layout, which keeps the
+  // selection.
   impl.model->Flush();
   impl.view()->doItemsLayout();
 }
