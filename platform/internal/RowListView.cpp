@@ -108,6 +108,9 @@ void RowListView::UpdateScrollRange() {
   horizontalScrollBar()->setRange(0, 0);
 }
 
+// These overrides skip QListView's own, which keep its per-row layout up
+// to date, and call the item view's directly.
+// NOLINTBEGIN(bugprone-parent-virtual-call): QListView's versions lay out every row
 void RowListView::doItemsLayout() {
   // Nothing to lay out: the rows' height is measured again, in case the
   // font or the item height changed.
@@ -130,6 +133,15 @@ void RowListView::updateGeometries() {
 }
 
 void RowListView::resizeEvent(QResizeEvent* e) { QAbstractItemView::resizeEvent(e); }
+
+void RowListView::changeEvent(QEvent* e) {
+  // A new font or style gives the rows a new height at once, shown or not.
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+    rowHeight_ = 0;
+    UpdateScrollRange();
+  }
+  QListView::changeEvent(e);
+}
 
 QSize RowListView::viewportSizeHint() const { return QAbstractItemView::viewportSizeHint(); }
 
@@ -197,6 +209,8 @@ void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& 
 #endif
   QAbstractItemView::currentChanged(current, previous);
 }
+
+// NOLINTEND(bugprone-parent-virtual-call)
 
 QModelIndex RowListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
   const int rows = Rows();

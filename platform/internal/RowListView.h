@@ -51,6 +51,7 @@ class RowListView : public QListView {
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   QSize viewportSizeHint() const override;
 
