@@ -6,7 +6,8 @@
 // the view the rows it draws. It stays a QListView for the rest of the
 // toolkit (accessibility sees a list and its items, as for any list view)
 // but takes over every function that would consult QListView's layout.
-// Only the library's own .cpp files include this header.
+// Only the library's own .cpp files (and its benchmarks) include this
+// header.
 
 #include <QListView>
 #include <QPersistentModelIndex>
