@@ -60,10 +60,14 @@ struct ListBoxImpl : platform_internal::ControlImpl {
     view()->setItemDelegate(delegate);
     view()->setSelectionMode(QAbstractItemView::SingleSelection);
     view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Removing the selected item moves the selection to the next one; that
+    // is no click. Connected before the view's own, so that they run first.
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, view(), [this] { ++removing; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view(), [this] { --removing; });
     view()->setModel(model);
     QObject::connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, view(),
                      [this] {
-                       if (programmatic || !view()->selectionModel()->hasSelection()) return;
+                       if (programmatic || removing > 0 || !view()->selectionModel()->hasSelection()) return;
                        FireClick();
                      });
   }
@@ -88,6 +92,7 @@ struct ListBoxImpl : platform_internal::ControlImpl {
   QString typedText;
   QElapsedTimer typedAt;
   bool programmatic = false;
+  int removing = 0;  // inside a removal of rows
   int itemHeight = 0;  // design pixels; 0: the font's
   // Clicks fired so far, and their count when the mouse button went down:
   // a click that changed nothing (the selected item again) still fires.
