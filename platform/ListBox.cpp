@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 #include "internal/ListModel.h"
+#include "internal/RowListView.h"
 #include "internal/RowStore.h"
 
 using platform_internal::ApplyFrame;
@@ -22,8 +22,7 @@ namespace {
 
 using platform_internal::ListModel;
 
-// Row height from the list's ItemHeight; with uniform item sizes the view
-// asks once.
+// Row height from the list's ItemHeight; the view asks once per layout.
 class ListDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,7 +36,7 @@ class ListDelegate : public QStyledItemDelegate {
 
 struct ListBoxImpl;
 
-class ListView : public QListView {
+class ListView : public platform_internal::RowListView {
  public:
   explicit ListView(ListBoxImpl* impl) : impl_(impl) {}
   void Forget() { impl_ = nullptr; }
@@ -59,13 +58,16 @@ struct ListBoxImpl : platform_internal::ControlImpl {
     model->setParent(view());
     delegate = new ListDelegate(view());
     view()->setItemDelegate(delegate);
-    view()->setUniformItemSizes(true);
     view()->setSelectionMode(QAbstractItemView::SingleSelection);
     view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Removing the selected item moves the selection to the next one; that
+    // is no click. Connected before the view's own, so that they run first.
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, view(), [this] { ++removing; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view(), [this] { --removing; });
     view()->setModel(model);
     QObject::connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, view(),
                      [this] {
-                       if (programmatic || !view()->selectionModel()->hasSelection()) return;
+                       if (programmatic || removing > 0 || !view()->selectionModel()->hasSelection()) return;
                        FireClick();
                      });
   }
@@ -90,6 +92,7 @@ struct ListBoxImpl : platform_internal::ControlImpl {
   QString typedText;
   QElapsedTimer typedAt;
   bool programmatic = false;
+  int removing = 0;  // inside a removal of rows
   int itemHeight = 0;  // design pixels; 0: the font's
   // Clicks fired so far, and their count when the mouse button went down:
   // a click that changed nothing (the selected item again) still fires.
@@ -130,11 +133,11 @@ void ListView::mousePressEvent(QMouseEvent* e) {
     impl_->clicksAtPress = impl_->clicks;
     impl_->typedText.clear();
   }
-  QListView::mousePressEvent(e);
+  RowListView::mousePressEvent(e);
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* e) {
-  QListView::mouseReleaseEvent(e);
+  RowListView::mouseReleaseEvent(e);
   if (!impl_) return;
   const long atPress = impl_->clicksAtPress;
   impl_->clicksAtPress = -1;
@@ -214,8 +217,8 @@ void TListBox::SetItemIndex(int index) {
   if (index >= 0 && index < impl.model->Count()) {
     QModelIndex idx = impl.model->index(index);
     selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    // A scroll lays out every item: a hidden view scrolls to its current
-    // item when it is shown, once.
+    // A hidden view scrolls to its current item when it is shown, in the
+    // size it is shown in.
     if (impl.view()->isVisible()) impl.view()->scrollTo(idx);
   } else {
     selection->clear();
@@ -233,8 +236,8 @@ void TListBox::SetItemHeight(int height) {
   auto& impl = static_cast<ListBoxImpl&>(Impl());
   impl.itemHeight = height > 0 ? height : 0;
   impl.delegate->itemHeight = impl.itemHeight > 0 ? platform_internal::ToScreen(impl.itemHeight) : 0;
-  // Uniform item sizes cache the first row's height; a new layout asks
-  // again, and keeps the selection.
+  // The view measures its rows again on a new layout, which keeps the
+  // selection.
   impl.model->Flush();
   impl.view()->doItemsLayout();
 }
