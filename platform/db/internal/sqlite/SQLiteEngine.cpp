@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "../../../SysUtils.h"
 #include "../DatabaseImpl.h"
@@ -80,7 +81,52 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
                     declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
       if (c.Kind == TColumnKind::Text) c.Width = DeclaredWidth(declared);
       c.HasDefault = !q.value(4).isNull();
+      c.Default = c.HasDefault ? Str(q.value(4).toString()) : "";
+      // NUMERIC(10,2), DECIMAL(8,2): the second number.
+      static const QRegularExpression scale(QStringLiteral("\\(\\s*\\d+\\s*,\\s*(\\d{1,4})\\s*\\)"));
+      if (const QRegularExpressionMatch m = scale.match(declared); m.hasMatch() && c.Kind == TColumnKind::Decimal)
+        c.Scale = m.captured(1).toInt();
+      c.TypeChecked = false;
+      c.Uuid = declared.trimmed().compare(QLatin1String("UUID"), Qt::CaseInsensitive) == 0;
+      if (c.Uuid) c.TextWidth = 36;
     }
+  }
+  q.finish();
+  // A column alone in a unique index without a condition.
+  std::vector<std::string> uniqueIndexes;
+  if (q.exec(QStringLiteral("PRAGMA index_list(") + EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) +
+             QLatin1Char(')')))
+    while (q.next())
+      if (q.value(2).toInt() == 1 && q.value(4).toInt() == 0) uniqueIndexes.push_back(Str(q.value(1).toString()));
+  q.finish();
+  for (const std::string& index : uniqueIndexes) {
+    if (!q.exec(QStringLiteral("PRAGMA index_info(") + EscapedIdentifier(db, index, QSqlDriver::TableName) +
+                QLatin1Char(')')))
+      continue;
+    std::vector<std::string> names;
+    while (q.next()) names.push_back(Str(q.value(2).toString()));
+    q.finish();
+    if (names.size() != 1) continue;
+    for (TColumnSchema& c : schema.Columns)
+      if (CompareText(c.Name, names[0]) == 0) c.Unique = true;
+  }
+  // A view takes changes only through its INSTEAD OF triggers; a trigger
+  // before an INSERT may fill any column.
+  q.prepare(QStringLiteral("SELECT type, (SELECT group_concat(upper(sql), ' ') FROM sqlite_master t "
+                           "WHERE t.type = 'trigger' AND t.tbl_name = m.name COLLATE NOCASE) "
+                           "FROM sqlite_master m WHERE m.name = ? COLLATE NOCASE AND m.type IN ('table', 'view')"));
+  q.addBindValue(QString::fromStdString(schema.Name));
+  if (q.exec() && q.next()) {
+    const QString triggers = q.value(1).toString().simplified();
+    auto has = [&](const char* words) { return triggers.contains(QLatin1String(words)); };
+    if (q.value(0).toString() == QLatin1String("view")) {
+      schema.Kind = TRelationKind::View;
+      schema.Insertable = has("INSTEAD OF INSERT");
+      schema.Updatable = has("INSTEAD OF UPDATE");
+      schema.Deletable = has("INSTEAD OF DELETE");
+    }
+    const bool filled = has("BEFORE INSERT") || has("INSTEAD OF INSERT");
+    for (TColumnSchema& c : schema.Columns) c.TriggerFilled = filled;
   }
 }
 
