@@ -315,6 +315,13 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   RecordEditor::SelectListedRow(*this);
 }
 
+TQuery* TTableEditor::StatementQuery() const {
+  for (const TParmDescriptor* d = GetParmFirst(); d; d = d->Next)
+    if (d->ControlClass == "TQuery" && d->ComponentIndex >= 0 && d->ComponentIndex < ComponentCount())
+      if (auto* q = dynamic_cast<TQuery*>(Components(d->ComponentIndex))) return q;
+  return nullptr;
+}
+
 const TTableEditor::ColumnBox* TTableEditor::BoxOf(int componentIndex) const {
   for (const ColumnBox& c : columns_)
     if (componentIndex >= 0 && componentIndex < ComponentCount() && Components(componentIndex) == c.box) return &c;
@@ -326,11 +333,8 @@ void TTableEditor::DescribeColumns() {
   canUpdate_ = keyed_;
   canDelete_ = keyed_;
   // The statement query's database, as the framework's checks read it.
-  TDatabase* db = nullptr;
-  for (int i = 0; i < ComponentCount() && !db; ++i)
-    if (auto* q = dynamic_cast<TQuery*>(Components(i)); q && q != FillListBox && q->SQL().Count() > 0 &&
-                                                        IsStatementKind(q->SQL().Strings(0)))
-      db = TDatabase::Find(q->DatabaseName());
+  TQuery* statements = StatementQuery();
+  TDatabase* db = statements ? TDatabase::Find(statements->DatabaseName()) : nullptr;
   if (!db || !db->Connected() || table_.empty()) return;
   TTableSchema schema;
   try {
@@ -471,13 +475,9 @@ bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
   added_ = true;
   // The key that the database gave back, else the one that was typed, else
   // (an empty table's first row) the 1 of the fallback insert.
-  const TQuery* statements = nullptr;
-  for (int i = 0; i < ComponentCount() && !statements; ++i)
-    if (auto* q = dynamic_cast<TQuery*>(Components(i)); q && q != FillListBox && q->SQL().Count() > 0 &&
-                                                        !q->SQL().Strings(0).empty() && q->ReturnedRow())
-      statements = q;
+  const TQuery* statements = StatementQuery();
   std::vector<std::string> stored;
-  if (statements) {
+  if (statements && statements->ReturnedRow()) {
     for (const auto& v : *statements->ReturnedRow()) stored.push_back(v.value_or(""));
   } else {
     stored = typedKey_;

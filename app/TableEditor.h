@@ -136,6 +136,8 @@ class TTableEditor : public TDynSQLClass {
   // with the focus on its box.
   bool CheckValues(TStatementKind kind);
   const ColumnBox* BoxOf(int componentIndex) const;
+  // The query that runs the statements (the framework empties its SQL).
+  TQuery* StatementQuery() const;
   // AddUpdate is enabled where its statement can run; a key box takes
   // typing only in new-record mode (in browse mode a typed key would name
   // a row that was never shown).
