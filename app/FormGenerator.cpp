@@ -140,6 +140,14 @@ TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std:
 // ---- the columns ----
 
 TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName) {
+  // The column texts name the table without its schema: the bare name must
+  // find the same table.
+  if (!schema.Schema.empty() && !schema.ReachedByName)
+    throw Exception(TrArgs(Tr("FormGenerator", "The table %1.%2 is not the one that the name %2 finds (the database "
+                                               "looks elsewhere first), and the editor's column texts name a table "
+                                               "without its schema. Put %1 first where the database looks for "
+                                               "tables (PostgreSQL: the search_path of the alias's user)."),
+                           {Printable(schema.Schema), Printable(schema.Name)}));
   if (const std::string fault = NameFault(schema.Name); !fault.empty())
     throw Exception(TrArgs(Tr("FormGenerator", "The table %1 %2, which the editor's column texts cannot carry."),
                            {Printable(schema.Name), fault}));

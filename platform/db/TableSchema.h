@@ -69,6 +69,12 @@ enum class TRelationKind { Table, PartitionedTable, View };
 
 struct TTableSchema {
   std::string Name;  // as the database stores it
+  // The schema (PostgreSQL) or database (SQLite: main, temp, an attached
+  // one) that a qualified name gave ("public" of public.film), as stored;
+  // "" for a bare name. ReachedByName: the bare name finds this same
+  // table (its schema is the first that the database looks in for it).
+  std::string Schema;
+  bool ReachedByName = true;
   TNameRule Rule = TNameRule::IgnoreCase;
   std::vector<TColumnSchema> Columns;  // in table order
   std::vector<int> PrimaryKey;         // indices into Columns, in table order; empty without one
@@ -83,6 +89,9 @@ struct TTableSchema {
   const TColumnSchema* FindColumn(const std::string& written) const;
 };
 
+// The qualifier and the name of "schema.table" as SQL writes it (a dot
+// outside double quotes): false, and both untouched, for a name without.
+bool SplitQualifiedName(const std::string& written, std::string& qualifier, std::string& name);
 // True when `written` is a name in double quotes.
 bool IsQuotedIdentifier(const std::string& written);
 // The name without its quotes, a doubled quote inside as one; a bare name

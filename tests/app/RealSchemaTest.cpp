@@ -516,6 +516,37 @@ TEST_P(SchemaEditorTest, TheListShowsTheColumnThatTellsRowsApart) {
   }
 }
 
+// A name with its schema (PostgreSQL) or database (SQLite) names the
+// table; the editor names it as the bare name finds it, and refuses one
+// that the bare name does not find.
+TEST_P(SchemaEditorTest, ASchemaQualifiedNameIsTaken) {
+  db->Exec("CREATE TABLE album (id INT NOT NULL PRIMARY KEY, title VARCHAR(20))");
+  if (!IsSqlite()) {
+    db->Exec("CREATE SCHEMA store");
+    db->Exec("CREATE TABLE store.shadow (id INT NOT NULL PRIMARY KEY, title VARCHAR(20))");
+  }
+  const std::string qualifier = IsSqlite() ? "main" : "public";
+  TTableEditor& e = OpenEditor(qualifier + ".album");
+  EXPECT_TRUE(Has("Text = \"1 album.title S\"")) << design.text;
+  Testing::Click(*e.NewCancel);
+  Testing::TypeText(Box(e, 2), "Blue");
+  Testing::Click(*e.AddUpdate);
+  ASSERT_TRUE(boxes.boxes.empty()) << FirstBox();
+  EXPECT_EQ(db->Rows("select id, title from album"), (Rows{{"1", "Blue"}}));
+
+  // SQLite's temporary and attached databases are a connection's own: the
+  // generator's connection has none that could hide the table.
+  if (IsSqlite()) return;
+  const std::string other = "store.shadow";
+  try {
+    GenerateEditorDesign("TEST_DB", other);
+    ADD_FAILURE() << "a design was written";
+  } catch (const Exception& ex) {
+    EXPECT_EQ(std::string(ex.Message()).rfind("The table " + other + " is not the one that the name shadow finds", 0), 0u)
+        << ex.Message();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaEditorTest, vornik_test::AllEngines(), vornik_test::EngineName);
 
 }  // namespace

@@ -35,11 +35,14 @@ std::string Str(const QString& s) { return s.toStdString(); }
 // parameters is here (Engine::RunWithParams).
 void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   PGconn* c = PostgreSQLHandle(db);
-  const std::string table = Str(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
-  const char* values[] = {table.c_str()};
+  const std::string bare = Str(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
+  const std::string table =
+      schema.Schema.empty() ? bare : Str(EscapedIdentifier(db, schema.Schema, QSqlDriver::TableName)) + "." + bare;
+  const char* values[] = {table.c_str(), bare.c_str()};
+  const Oid types[] = {25, 25};  // text: a query may leave the second out
   auto run = [&](const char* sql) {
     PGresult* r = c && PQstatus(c) == CONNECTION_OK && !PQisBusy(c)
-                      ? PQexecParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0)
+                      ? PQexecParams(c, sql, 2, types, values, nullptr, nullptr, 0)
                       : nullptr;
     if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
       PQclear(r);
@@ -99,7 +102,7 @@ void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::strin
   // instead) may fill any column.
   r = run("SELECT c.relkind, pg_relation_is_updatable(c.oid, true), "
           "EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND NOT g.tgisinternal "
-          "AND (g.tgtype & 4) <> 0 AND (g.tgtype & 66) <> 0) "
+          "AND (g.tgtype & 4) <> 0 AND (g.tgtype & 66) <> 0), coalesce(to_regclass($2) = c.oid, false) "
           "FROM pg_class c WHERE c.oid = to_regclass($1)");
   if (PQntuples(r) == 1) {
     const char kind = PQgetvalue(r, 0, 0)[0];
@@ -111,6 +114,7 @@ void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::strin
     schema.Insertable = (can & 8) != 0;
     schema.Deletable = (can & 16) != 0;
     const bool trigger = PQgetvalue(r, 0, 2)[0] == 't';
+    schema.ReachedByName = PQgetvalue(r, 0, 3)[0] == 't';
     for (TColumnSchema& col : schema.Columns) col.TriggerFilled = trigger;
   }
   PQclear(r);

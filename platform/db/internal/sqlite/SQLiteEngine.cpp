@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -60,12 +61,35 @@ int DeclaredWidth(const QString& declared) {
 // text for both a missing default and an empty one) and the row id.
 void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   QSqlQuery q(db);
-  q.prepare(QStringLiteral(
-      "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+  // A qualified name: "main.", "temp." or an attached database's name.
+  const QString in = schema.Schema.empty() ? QString()
+                                           : EscapedIdentifier(db, schema.Schema, QSqlDriver::TableName) +
+                                                 QLatin1Char('.');
+  const QString master = in.isEmpty() ? QStringLiteral("sqlite_master") : in + QStringLiteral("sqlite_master");
+  q.prepare(QStringLiteral("SELECT name FROM ") + master +
+            QStringLiteral(" WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
   q.addBindValue(QString::fromStdString(schema.Name));
   if (q.exec() && q.next()) schema.Name = Str(q.value(0).toString());
   q.finish();
-  if (!q.exec(QStringLiteral("PRAGMA table_info(") +
+  if (!schema.Schema.empty()) {
+    // The bare name finds the first database that has the table, temp
+    // first, then main, then the attached ones in their order.
+    std::vector<std::string> order;
+    if (q.exec(QStringLiteral("PRAGMA database_list")))
+      while (q.next()) order.push_back(Str(q.value(1).toString()));
+    q.finish();
+    std::stable_partition(order.begin(), order.end(), [](const std::string& d) { return d == "temp"; });
+    for (const std::string& d : order) {
+      QSqlQuery has(db);
+      has.prepare(QStringLiteral("SELECT 1 FROM ") + EscapedIdentifier(db, d, QSqlDriver::TableName) +
+                  QStringLiteral(".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+      has.addBindValue(QString::fromStdString(schema.Name));
+      if (!has.exec() || !has.next()) continue;
+      schema.ReachedByName = CompareText(d, schema.Schema) == 0;
+      break;
+    }
+  }
+  if (!q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("table_info(") +
               EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) + QLatin1Char(')')))
     SchemaFailure(alias, "cannot read the columns of " + schema.Name);
   while (q.next()) {
@@ -94,13 +118,13 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
   q.finish();
   // A column alone in a unique index without a condition.
   std::vector<std::string> uniqueIndexes;
-  if (q.exec(QStringLiteral("PRAGMA index_list(") + EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) +
+  if (q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("index_list(") + EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) +
              QLatin1Char(')')))
     while (q.next())
       if (q.value(2).toInt() == 1 && q.value(4).toInt() == 0) uniqueIndexes.push_back(Str(q.value(1).toString()));
   q.finish();
   for (const std::string& index : uniqueIndexes) {
-    if (!q.exec(QStringLiteral("PRAGMA index_info(") + EscapedIdentifier(db, index, QSqlDriver::TableName) +
+    if (!q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("index_info(") + EscapedIdentifier(db, index, QSqlDriver::TableName) +
                 QLatin1Char(')')))
       continue;
     std::vector<std::string> names;
@@ -112,9 +136,9 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
   }
   // A view takes changes only through its INSTEAD OF triggers; a trigger
   // before an INSERT may fill any column.
-  q.prepare(QStringLiteral("SELECT type, (SELECT group_concat(upper(sql), ' ') FROM sqlite_master t "
-                           "WHERE t.type = 'trigger' AND t.tbl_name = m.name COLLATE NOCASE) "
-                           "FROM sqlite_master m WHERE m.name = ? COLLATE NOCASE AND m.type IN ('table', 'view')"));
+  q.prepare(QStringLiteral("SELECT type, (SELECT group_concat(upper(sql), ' ') FROM ") + master +
+            QStringLiteral(" t WHERE t.type = 'trigger' AND t.tbl_name = m.name COLLATE NOCASE) FROM ") + master +
+            QStringLiteral(" m WHERE m.name = ? COLLATE NOCASE AND m.type IN ('table', 'view')"));
   q.addBindValue(QString::fromStdString(schema.Name));
   if (q.exec() && q.next()) {
     const QString triggers = q.value(1).toString().simplified();
