@@ -568,21 +568,24 @@ void TTableEditor::AdjustBuilt(TStatementKind kind, TBuiltStatement& built) {
 }
 
 void TTableEditor::StatementFailed(const std::string& errorText) {
-  // The column as PostgreSQL names it (column "x", Key (x)=, constraint
-  // "t_x_check") or SQLite ("constraint failed: t.x").
+  // The column as PostgreSQL names it (column "x", Key (x)=, Key (x, y)=,
+  // a constraint "t_x_check" named after it) or SQLite ("constraint
+  // failed: t.x"): the first one that the message names.
+  auto identifierChar = [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+  };
   const ColumnBox* named = nullptr;
-  std::size_t at = std::string::npos;
+  std::size_t first = std::string::npos;
   for (const ColumnBox& c : columns_) {
     if (!c.described) continue;
     const std::string& n = c.schema.Name;
-    for (const std::string& form : {"column \"" + n + "\"", "(" + n + ")=", "(" + n + ", ", "." + n + "\n",
-                                    "." + n + ",", "_" + n + "_"}) {
-      std::size_t found = errorText.find(form);
-      if (found == std::string::npos && form.back() == '\n' && errorText.size() >= form.size() - 1 &&
-          errorText.compare(errorText.size() - (form.size() - 1), form.size() - 1, form, 0, form.size() - 1) == 0)
-        found = errorText.size() - (form.size() - 1);
-      if (found < at) {
-        at = found;
+    for (const std::string& form : {"column \"" + n + "\"", "(" + n + ")", "(" + n + ",", "." + n, "_" + n + "_"}) {
+      for (std::size_t at = errorText.find(form); at != std::string::npos && at < first;
+           at = errorText.find(form, at + 1)) {
+        // ".x" ends where the name does, not inside a longer one.
+        const std::size_t after = at + form.size();
+        if (form.front() == '.' && after < errorText.size() && identifierChar(errorText[after])) continue;
+        first = at;
         named = &c;
       }
     }

@@ -256,7 +256,6 @@ class RealSchemaTest : public ::testing::TestWithParam<std::tuple<Engine, Schema
 TEST_P(RealSchemaTest, GeneratedThenAddedUpdatedAndDeletedThroughTheWindow) {
   const auto& [engine, c] = GetParam();
   const std::vector<std::string>& schema = engine == Engine::SQLite ? c.sqlite : c.postgresql;
-  if (schema.empty()) GTEST_SKIP() << "not a feature of this engine";
   for (const std::string& statement : schema) db->Exec(statement);
   const Rows before = db->Rows(c.select);
 
@@ -311,8 +310,16 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Engine, SchemaCas
   return vornik_test::EngineName({std::get<0>(info.param), info.index}) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaTest,
-                         ::testing::Combine(vornik_test::AllEngines(), ::testing::ValuesIn(kCases)), CaseName);
+// Each case on the engines that have its features.
+std::vector<std::tuple<Engine, SchemaCase>> CasesOnTheirEngines() {
+  std::vector<std::tuple<Engine, SchemaCase>> out;
+  for (Engine engine : {Engine::SQLite, Engine::PostgreSQL})
+    for (const SchemaCase& c : kCases)
+      if (!(engine == Engine::SQLite ? c.sqlite : c.postgresql).empty()) out.emplace_back(engine, c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemas, RealSchemaTest, ::testing::ValuesIn(CasesOnTheirEngines()), CaseName);
 
 // ---- one behaviour each, on both engines ----
 
