@@ -271,12 +271,14 @@ std::size_t ChooseListed(const std::vector<const TColumnSchema*>& columns, const
 
 std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns, const TDistinctShare& share) {
   std::vector<const TColumnSchema*> schemas;
+  schemas.reserve(columns.size());
   for (const TEditorColumn& c : columns) schemas.push_back(&c.schema);
   return ChooseListed(schemas, share);
 }
 
 std::size_t ChooseListedColumn(const TTableSchema& schema, const TDistinctShare& share) {
   std::vector<const TColumnSchema*> schemas;
+  schemas.reserve(schema.Columns.size());
   for (const TColumnSchema& c : schema.Columns) schemas.push_back(&c);
   return ChooseListed(schemas, share);
 }

@@ -405,6 +405,7 @@ void TTableEditor::ListBox1Click(TObject*) {
   for (const ColumnBox& c : columns_) {
     TField* field = FillListBox->FindField(c.field);
     const std::string value = field ? field->AsString() : "";
+    if (!c.box) continue;
     auto* edit = dynamic_cast<TEdit*>(c.box);
     if (edit && c.described) {
       // A NULL is told from the empty text; a column that takes NULL can
