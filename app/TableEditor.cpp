@@ -269,7 +269,8 @@ void TTableEditor::FormCreate(TObject* Sender) {
     if (d->ControlClass == "TQuery") continue;
     if (auto* box = dynamic_cast<TControl*>(Components(d->ComponentIndex))) {
       const String255 name = d->ColumnName;
-      columns_.push_back({box, FieldOf(name.str()), d->KeyFlag == "P", SplitAfter(name, ".").str(), {}, false, false});
+      columns_.push_back({box, FieldOf(name.str()), d->KeyFlag == "P", SplitAfter(name, ".").str(), {}, false, false,
+                          CompareText(d->KeyGen.str(), "MaxPlusOne") == 0});
       table_ = SplitBefore(name, ".").str();
     }
     keyed_ = keyed_ || d->KeyFlag == "P";
@@ -381,7 +382,8 @@ void TTableEditor::StartNewRow() {
     if (!edit || !c.described) continue;
     const TColumnSchema& s = c.schema;
     edit->SetNull();
-    edit->SetPlaceholder(c.numbered                      ? Tr("TableEditor", "numbered by the database")
+    edit->SetPlaceholder(c.numbered || s.Generated       ? Tr("TableEditor", "numbered by the database")
+                         : c.maxPlusOne                  ? Tr("TableEditor", "the largest plus one")
                          : s.HasDefault                  ? DefaultShown(s.Default)
                          : s.TriggerFilled && s.NotNull ? Tr("TableEditor", "filled by the database")
                                                          : std::string("NULL"));

@@ -105,6 +105,7 @@ class TTableEditor : public TDynSQLClass {
     TColumnSchema schema;  // as the database describes it
     bool described = false;  // the schema has the column
     bool numbered = false;   // the database numbers it: never typed, never sent
+    bool maxPlusOne = false;  // a new row gets the largest value plus one
   };
   struct CutValue {
     ColumnBox column;

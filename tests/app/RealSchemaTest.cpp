@@ -353,6 +353,21 @@ TEST_P(SchemaEditorTest, AViewThatTakesNoChangesGetsAnEditorThatOnlyShows) {
   EXPECT_EQ(e.Delete, nullptr);
 }
 
+// A view's list is read again when another user changes its table.
+TEST_P(SchemaEditorTest, AViewIsListedAgainWhenItsTableChanges) {
+  db->Exec("CREATE TABLE person (id INT PRIMARY KEY, name VARCHAR(20), city VARCHAR(20))");
+  if (!IsSqlite())
+    db->Exec("CREATE TRIGGER person_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON person "
+             "FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
+  db->Exec("INSERT INTO person VALUES (1, 'Ann', 'Oslo')");
+  db->Exec("CREATE VIEW city_count AS SELECT city, count(*) AS n FROM person GROUP BY city");
+  TTableEditor& e = OpenEditor("city_count");
+  ASSERT_EQ(Items(e), (std::vector<std::string>{"Oslo"}));
+  SecondSession other("OTHER USER");
+  other.Exec("INSERT INTO person VALUES (2, 'Bo', 'Bergen')");
+  EXPECT_TRUE(Testing::WaitUntil([&] { return Items(e) == std::vector<std::string>{"Bergen", "Oslo"}; }));
+}
+
 // NULL and the empty text stay apart: shown apart, kept by an Update of
 // another column, and set from the keyboard.
 TEST_P(SchemaEditorTest, NullAndTheEmptyTextStayApart) {

@@ -134,8 +134,9 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
     for (TColumnSchema& c : schema.Columns)
       if (CompareText(c.Name, names[0]) == 0) c.Unique = true;
   }
-  // A view takes changes only through its INSTEAD OF triggers; a trigger
-  // before an INSERT may fill any column.
+  // A view takes changes only through its INSTEAD OF triggers, and its
+  // INSTEAD OF INSERT trigger may fill any column (a trigger before an
+  // INSERT into a table cannot change the row).
   q.prepare(QStringLiteral("SELECT type, (SELECT group_concat(upper(sql), ' ') FROM ") + master +
             QStringLiteral(" t WHERE t.type = 'trigger' AND t.tbl_name = m.name COLLATE NOCASE) FROM ") + master +
             QStringLiteral(" m WHERE m.name = ? COLLATE NOCASE AND m.type IN ('table', 'view')"));
@@ -149,7 +150,7 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
       schema.Updatable = has("INSTEAD OF UPDATE");
       schema.Deletable = has("INSTEAD OF DELETE");
     }
-    const bool filled = has("BEFORE INSERT") || has("INSTEAD OF INSERT");
+    const bool filled = has("INSTEAD OF INSERT");
     for (TColumnSchema& c : schema.Columns) c.TriggerFilled = filled;
   }
 }
