@@ -7,8 +7,8 @@
 // description: the type letter quotes the column's values as it takes them
 // (I and N bare for numbers, S for text, D for dates and times, B for
 // booleans), "P" marks each key column, "MaxPlusOne" a single integer key
-// that cannot be NULL (NOT NULL, or SQLite's row id); a key that can is
-// left to the user, and a note says so.
+// that is NOT NULL and that the database neither numbers nor has a default
+// for; a key that can be NULL is left to the user, and a note says so.
 // The list shows the column that ChooseListedColumn picks (or the one
 // named with --list), ordered by it and then by the key. Names that a bare
 // word would not name are quoted by the driver.

@@ -23,6 +23,18 @@
 // (RecordEditor::KeepListCurrent); without a key a refresh selects the
 // first row.
 //
+// What the table's schema tells (read when the form is created) decides
+// the rest: a key that the database numbers is shown read-only and left out
+// of an INSERT, which gives the new key back (RETURNING); a new row's boxes
+// start at NULL, grey with the column's default, which a box left so
+// applies; a box tells NULL (grey "NULL", Ctrl+Shift+Delete) from the
+// empty text; an Update sets only the columns whose boxes the user
+// changed and keeps the row selected; values that the database would
+// store otherwise than typed are refused first (CheckValues); a message of
+// the database that names a column puts the focus on its box. A view or a
+// table takes what its schema says it takes (CanInsert, CanUpdate,
+// CanDelete).
+//
 // A design that breaks these conventions is refused while it loads, with
 // the design's name and the line of the component at fault; so is a
 // "Display" item that names no column, or one that the list query's
