@@ -111,7 +111,10 @@ const std::vector<SchemaCase> kCases = {
      "Added the row film_id = 1.",
      "Alien",
      {{6, "scary"}},
-     {{"Alien", "G", "4.99", "yes", "scary"}}},
+     {{"Alien", "G", "4.99", "yes", "scary"}},
+     true,
+     true,
+     ""},
     {"NotNullFilledByATrigger",
      {},
      {"CREATE TABLE stamped (id INT NOT NULL PRIMARY KEY, name VARCHAR(20), code VARCHAR(10) NOT NULL)",
@@ -128,7 +131,10 @@ const std::vector<SchemaCase> kCases = {
      "Added the row id = 1.",
      "five",
      {},
-     {}},
+     {},
+     true,
+     true,
+     ""},
     {"EnumUuidDomainAndArray",
      {},
      {"CREATE TYPE mpaa AS ENUM ('G', 'PG', 'PG-13', 'R', 'NC-17')",
@@ -146,7 +152,10 @@ const std::vector<SchemaCase> kCases = {
      "Added the row id = ",
      "Heat",
      {{3, "R"}},
-     {{"Heat", "R", "1995", "{crime,drama}", "36"}}},
+     {{"Heat", "R", "1995", "{crime,drama}", "36"}},
+     true,
+     true,
+     ""},
     {"LinkTableOfTwoKeys",
      {"CREATE TABLE film_actor (film INT NOT NULL, actor INT NOT NULL, PRIMARY KEY (film, actor))"},
      {"CREATE TABLE film_actor (film INT NOT NULL, actor INT NOT NULL, PRIMARY KEY (film, actor))"},
@@ -161,7 +170,9 @@ const std::vector<SchemaCase> kCases = {
      "3",
      {},
      {},
-     false},
+     false,
+     true,
+     ""},
     {"UpdatableView",
      {"CREATE TABLE person (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, city VARCHAR(20))",
       "CREATE VIEW person_names AS SELECT name, city FROM person",
@@ -181,7 +192,8 @@ const std::vector<SchemaCase> kCases = {
      {},
      {},
      false,
-     false},
+     false,
+     ""},
     {"PartitionedTable",
      {},
      {"CREATE TABLE payment (payment_id SERIAL, paid DATE NOT NULL, amount NUMERIC(6,2), "
@@ -279,7 +291,9 @@ TEST_P(RealSchemaTest, GeneratedThenAddedUpdatedAndDeletedThroughTheWindow) {
   EXPECT_EQ(db->Rows(c.select), added);
   EXPECT_EQ(e.StatusText().rfind(c.status, 0), 0u) << e.StatusText();
   EXPECT_EQ(Selected(e), c.listed) << "the new row is listed and selected";
-  if (!c.others.empty()) EXPECT_NO_THROW(db->Exec(c.others)) << "others insert as before";
+  if (!c.others.empty()) {
+    EXPECT_NO_THROW(db->Exec(c.others)) << "others insert as before";
+  }
 
   Testing::PressKey(e, "Escape");
   EXPECT_EQ(e.AddUpdate->Enabled(), c.updates);
