@@ -37,6 +37,8 @@ struct SchemaCase {
   bool updates = true;  // Update is offered
   bool deletes = true;  // Delete is offered (and deletes the row)
   std::string others;   // another program's INSERT, after the Add, which must work
+  // The characters that boxes take, as the type's text form bounds them.
+  std::vector<std::pair<int, int>> maxLengths = {};
 };
 
 const std::vector<SchemaCase> kCases = {
@@ -155,7 +157,8 @@ const std::vector<SchemaCase> kCases = {
      {{"Heat", "R", "1995", "{crime,drama}", "36"}},
      true,
      true,
-     ""},
+     "",
+     {{1, 255}, {2, 12}, {3, 255}}},
     {"LinkTableOfTwoKeys",
      {"CREATE TABLE film_actor (film INT NOT NULL, actor INT NOT NULL, PRIMARY KEY (film, actor))"},
      {"CREATE TABLE film_actor (film INT NOT NULL, actor INT NOT NULL, PRIMARY KEY (film, actor))"},
@@ -276,6 +279,7 @@ TEST_P(RealSchemaTest, GeneratedThenAddedUpdatedAndDeletedThroughTheWindow) {
   for (const std::string& part : c.designHas) EXPECT_TRUE(Has(part)) << part << "\n" << design.text;
   for (const std::string& part : c.designLacks) EXPECT_FALSE(Has(part)) << part << "\n" << design.text;
   EXPECT_EQ(e.Delete != nullptr, c.deletes);
+  for (const auto& [box, length] : c.maxLengths) EXPECT_EQ(Box(e, box).MaxLength(), length) << box;
 
   Testing::Click(*e.NewCancel);
   ASSERT_EQ(e.AddUpdate->Caption(), "&Add");
