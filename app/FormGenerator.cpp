@@ -56,6 +56,8 @@ std::string ColumnText(const std::string& table, const std::string& column, TCol
 }
 
 int BoxWidth(const TColumnSchema& c) {
+  // What the type's text form takes (an enum's labels, a uuid).
+  if (c.TextWidth > 0 && !IsNumberKind(c.Kind)) return std::clamp(c.TextWidth * 6 + 20, 121, 330);
   switch (c.Kind) {
     case TColumnKind::Integer:
     case TColumnKind::Decimal: return 121;
@@ -111,7 +113,7 @@ std::string Describe(const TColumnSchema& c, bool generatedKey) {
   if (c.NotNull) d += ", NOT NULL";
   if (generatedKey) d += "; a new row gets its maximum plus one";
   else if (c.Generated) d += "; the database numbers it";
-  else if (c.HasDefault) d += "; it has a default";
+  else if (c.HasDefault) d += "; its default: " + Printable(c.Default);
   return d;
 }
 
@@ -145,6 +147,14 @@ TTableSchema FindEditorTable(TDatabase& db, const std::string& alias, const std:
 // ---- the columns ----
 
 TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName) {
+  // The column texts name the table without its schema: the bare name must
+  // find the same table.
+  if (!schema.Schema.empty() && !schema.ReachedByName)
+    throw Exception(TrArgs(Tr("FormGenerator", "The table %1.%2 is not the one that the name %2 finds (the database "
+                                               "looks elsewhere first), and the editor's column texts name a table "
+                                               "without its schema. Put %1 first where the database looks for "
+                                               "tables (PostgreSQL: the search_path of the alias's user)."),
+                           {Printable(schema.Schema), Printable(schema.Name)}));
   if (const std::string fault = NameFault(schema.Name); !fault.empty())
     throw Exception(TrArgs(Tr("FormGenerator", "The table %1 %2, which the editor's column texts cannot carry."),
                            {Printable(schema.Name), fault}));
@@ -165,7 +175,9 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
     const std::string sqlName = writeName(c.Name);
     if (fault.empty() && c.Kind == TColumnKind::Binary)
       fault = TrArgs(Tr("FormGenerator", "holds binary data (%1), which an edit box cannot carry"), {c.TypeName});
-    if (fault.empty() && c.ReadOnly) fault = Tr("FormGenerator", "is computed by the database, which takes no value for it");
+    // An identity that is always generated is shown: it may be the key.
+    if (fault.empty() && c.ReadOnly && !c.Generated)
+      fault = Tr("FormGenerator", "is computed by the database, which takes no value for it");
     if (fault.empty() && CharCount(plan.tableText + "." + sqlName) > kColumnTextName)
       fault = TrArgs(Tr("FormGenerator", "has a name too long for a column text (%1 characters with the table's name)"),
                      {std::to_string(kColumnTextName)});
@@ -181,8 +193,10 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
     // Max() of an empty table is NULL: a key that cannot be NULL refuses
     // it (the fallback insert then gives it 1) or, as SQLite's row id,
     // takes a fresh number; any other key would store it.
-    column.generatedKey = c.Key && singleIntegerKey && (c.NotNull || c.Generated);
-    if (c.Key && singleIntegerKey && !column.generatedKey)
+    // A key that the database numbers, or has a default for, is the
+    // database's to make.
+    column.generatedKey = c.Key && singleIntegerKey && c.NotNull && !c.Generated && !c.HasDefault;
+    if (c.Key && singleIntegerKey && !c.NotNull && !c.Generated && !c.HasDefault)
       notes.push_back(TrArgs(Tr("FormGenerator", "The key %1 can take a NULL (it is not declared NOT NULL): a new row's key "
                                         "made as its maximum plus one would be stored empty on an empty table, so "
                                         "the editor leaves the key to the user, who types it for each new row."),
@@ -195,6 +209,28 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
   }
   if (plan.columns.empty())
     throw Exception(TrArgs(Tr("FormGenerator", "No column of the table %1 can be carried by an edit box."), {schema.Name}));
+  plan.insertable = schema.Insertable;
+  plan.updatable = schema.Updatable;
+  plan.deletable = schema.Deletable;
+  if (schema.Kind == TRelationKind::View && !schema.Insertable && !schema.Updatable && !schema.Deletable)
+    notes.push_back(TrArgs(Tr("FormGenerator", "%1 is a view that takes no changes: the editor shows its rows, and "
+                                               "offers no New, Add, Update or Delete."),
+                           {schema.Name}));
+  else if (schema.Kind == TRelationKind::View && !schema.Insertable)
+    notes.push_back(TrArgs(Tr("FormGenerator", "%1 is a view that takes no new rows: the editor offers no New or Add."),
+                           {schema.Name}));
+  bool setsAColumn = false;
+  for (const TEditorColumn& c : plan.columns) setsAColumn = setsAColumn || (!c.schema.Key && !c.schema.ReadOnly);
+  if (!schema.PrimaryKey.empty() && !setsAColumn && plan.updatable) {
+    plan.updatable = false;
+    notes.push_back(schema.PrimaryKey.size() == schema.Columns.size()
+                        ? TrArgs(Tr("FormGenerator", "Every column of %1 is in its primary key: the editor adds and "
+                                                     "deletes rows, and offers no Update."),
+                                 {schema.Name})
+                        : TrArgs(Tr("FormGenerator", "The editor carries no column of %1 outside its primary key: it "
+                                                     "adds and deletes rows, and offers no Update."),
+                                 {schema.Name}));
+  }
   if (!plan.keyed) {
     // The key flags of the columns that are left stay off: they are not
     // the whole key, so a WHERE on them could reach other rows.
@@ -202,6 +238,11 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
       c.text = ColumnText(plan.tableText, c.sqlName, c.schema.Kind, false, false);
       c.generatedKey = false;
     }
+    if (schema.Kind == TRelationKind::View && schema.PrimaryKey.empty() && (plan.updatable || plan.deletable))
+      notes.push_back(TrArgs(Tr("FormGenerator", "The view %1 has no primary key to find a row by: the editor offers no "
+                                                 "Update and no Delete."),
+                             {schema.Name}));
+    else if (schema.Kind != TRelationKind::View || !schema.PrimaryKey.empty())
     notes.push_back(schema.PrimaryKey.empty()
                         ? TrArgs(Tr("FormGenerator", "The table %1 has no primary key: the editor adds rows, but offers "
                                                 "no Update and no Delete."),
@@ -213,12 +254,51 @@ TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& wri
   return plan;
 }
 
-std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns) {
+namespace {
+
+std::size_t ChooseListed(const std::vector<const TColumnSchema*>& columns, const TDistinctShare& share) {
+  auto text = [](const TColumnSchema& c) { return c.Kind == TColumnKind::Text && !c.Uuid && !c.Key; };
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].schema.Kind == TColumnKind::Text) return i;
+    if (text(*columns[i]) && columns[i]->NotNull && columns[i]->Unique) return i;
+  std::size_t firstText = columns.size();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!text(*columns[i])) continue;
+    if (firstText == columns.size()) firstText = i;
+    if (!share) return i;
+    const double s = share(*columns[i]);
+    if (s < 0 || s >= kNearlyAllDifferent) return i;
+  }
+  if (firstText < columns.size()) return firstText;
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].schema.Key) return i;
+    if (columns[i]->Key) return i;
   return 0;
+}
+
+}  // namespace
+
+std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns, const TDistinctShare& share) {
+  std::vector<const TColumnSchema*> schemas;
+  schemas.reserve(columns.size());
+  for (const TEditorColumn& c : columns) schemas.push_back(&c.schema);
+  return ChooseListed(schemas, share);
+}
+
+std::size_t ChooseListedColumn(const TTableSchema& schema, const TDistinctShare& share) {
+  std::vector<const TColumnSchema*> schemas;
+  schemas.reserve(schema.Columns.size());
+  for (const TColumnSchema& c : schema.Columns) schemas.push_back(&c);
+  return ChooseListed(schemas, share);
+}
+
+double SampleDistinctShare(TDatabase& db, const std::string& tableText, const std::string& columnText) {
+  TQuery q(nullptr);
+  q.SetDatabaseName(db.DatabaseName());
+  const std::optional<TQuery::RowTexts> row =
+      q.ReadRow("SELECT count(DISTINCT v), count(*) FROM (SELECT " + columnText + " AS v FROM " + tableText +
+                " LIMIT 1000) sample");
+  if (!row || row->size() != 2 || !(*row)[0] || !(*row)[1]) return -1;
+  const double all = std::stod(*(*row)[1]);
+  return all > 0 ? std::stod(*(*row)[0]) / all : -1;
 }
 
 // ---- the places ----
@@ -256,8 +336,9 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
     return {buttonsLeft + n * (kButtonWidth + kGap), buttonTop, kButtonWidth, kButtonHeight};
   };
   layout.newButton = slot(0);
-  if (plan.keyed) layout.deleteButton = slot(1);
-  layout.updateButton = slot(plan.keyed ? 2 : 1);
+  const bool deletes = plan.keyed && plan.deletable;
+  if (deletes) layout.deleteButton = slot(1);
+  layout.updateButton = slot(deletes ? 2 : 1);
   return layout;
 }
 
@@ -279,6 +360,15 @@ TDesignWriter& FollowAsBox(TDesignWriter& w, const TColumnSchema& c) {
   return w.Anchors(kListShare, 0, text ? 100 : kListShare, 0);
 }
 TDesignWriter& FollowAsButton(TDesignWriter& w) { return w.Anchors(100, 100, 100, 100); }
+// The listed column, then the key columns (those of the plan), so that
+// equal entries keep their order.
+std::string ListOrder(const TEditorPlan& plan, std::size_t listed) {
+  std::string order = plan.columns.at(listed).sqlName;
+  if (!plan.keyed) return order;
+  for (std::size_t i = 0; i < plan.columns.size(); ++i)
+    if (i != listed && plan.columns[i].schema.Key) order += ", " + plan.columns[i].sqlName;
+  return order;
+}
 
 }  // namespace
 
@@ -320,24 +410,27 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
     FollowAsBox(Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)), c.schema)
         .Boolean("Ctl3D", false);
     // As in the sample editors, Tab passes a generated key by.
-    if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
+    if (c.generatedKey || c.schema.Generated) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
     else w.Integer("TabOrder", tabOrder++);
     w.String("Text", c.text);
   }
+  // An editor that changes nothing shows no buttons.
+  const bool readOnly = !plan.insertable && !(plan.keyed && (plan.updatable || plan.deletable));
   auto button = [&](const std::string& name, const std::string& caption, const TDesignRect& place, int order) {
     FollowAsButton(Place(w.Component(name, "TButton"), place))
         .String("Caption", caption)
-        .Integer("TabOrder", order)
-        .Name("OnClick", name + "Click");
+        .Integer("TabOrder", order);
+    if (readOnly) w.Boolean("Visible", false);
+    w.Name("OnClick", name + "Click");
   };
   // The sample editors' tab order: Delete, New, Update.
   button("NewCancel", "&New", layout.newButton, tabOrder + 1);
-  if (plan.keyed) button("Delete", "&Delete", layout.deleteButton, tabOrder);
+  if (plan.keyed && plan.deletable) button("Delete", "&Delete", layout.deleteButton, tabOrder);
   button("AddUpdate", "&Update", layout.updateButton, tabOrder + 2);
   w.Component("DataSource1", "TDataSource").Name("DataSet", "FillListBox");
   w.Component("FillListBox", "TQuery")
       .String("DatabaseName", databaseName)
-      .String("SQL", "select * from " + plan.tableText + " order by " + display.sqlName)
+      .String("SQL", "select * from " + plan.tableText + " order by " + ListOrder(plan, listed))
       .Boolean("Active", false)
       .Name("AfterOpen", "FillListBoxAfterOpen");
   std::set<std::string> taken;
@@ -362,7 +455,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
 
 // ---- all of it ----
 
-TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table) {
+TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table, const std::string& listed) {
   TDatabase db(nullptr);
   db.SetAliasName(alias);
   db.SetDatabaseName(UniqueDatabaseName());
@@ -370,8 +463,28 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
   db.Open();
   const TTableSchema schema = FindEditorTable(db, alias, table);
   TEditorPlan plan = PlanEditorColumns(schema, [&db](const std::string& name) { return db.WriteIdentifier(name); });
-  const std::size_t listed = ChooseListedColumn(plan.columns);
+  std::size_t shown = 0;
+  if (!listed.empty()) {
+    shown = plan.columns.size();
+    for (std::size_t i = 0; i < plan.columns.size(); ++i)
+      if (shown == plan.columns.size() &&
+          (plan.columns[i].sqlName == listed || IdentifierMatches(listed, plan.columns[i].schema.Name, schema.Rule) ||
+           plan.columns[i].schema.Name == listed))
+        shown = i;
+    if (shown == plan.columns.size())
+      throw Exception(TrArgs(Tr("FormGenerator", "The table %1 has no column %2 that the editor's boxes carry, so the "
+                                                 "list cannot show it."),
+                             {schema.Name, listed}));
+  } else {
+    shown = ChooseListedColumn(plan.columns, [&](const TColumnSchema& c) {
+      try {
+        return SampleDistinctShare(db, plan.tableText, db.WriteIdentifier(c.Name));
+      } catch (const EDatabaseError&) {
+        return -1.0;
+      }
+    });
+  }
   const TEditorLayout layout = LayOutEditor(plan);
-  std::string text = WriteEditorDesign(alias, plan, listed, layout);
+  std::string text = WriteEditorDesign(alias, plan, shown, layout);
   return {std::move(text), std::move(plan.notes)};
 }

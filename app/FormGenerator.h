@@ -7,11 +7,19 @@
 // description: the type letter quotes the column's values as it takes them
 // (I and N bare for numbers, S for text, D for dates and times, B for
 // booleans), "P" marks each key column, "MaxPlusOne" a single integer key
-// that cannot be NULL (NOT NULL, or SQLite's row id); a key that can is
-// left to the user, and a note says so.
-// The list shows the first text column, ordered by it (the first key
-// column when there is no text column). Names that a bare word would not
-// name are quoted by the driver.
+// that is NOT NULL and that the database neither numbers nor has a default
+// for; a key that can be NULL is left to the user, and a note says so.
+// The list shows the column that ChooseListedColumn picks (or the one
+// named with --list), ordered by it and then by the key. Names that a bare
+// word would not name are quoted by the driver.
+//
+// A key that the database numbers (an identity, a serial, SQLite's row
+// id) has no "MaxPlusOne": the editor leaves it out of the INSERT and
+// reads the new key back; so does it with every column whose box is left
+// at NULL and that has a default. Views: one that takes no changes gets an
+// editor that shows its rows only; one that does, what it takes (Update
+// and Delete need a primary key, which a view has not). A table whose
+// columns are all key gets no Update.
 //
 // Columns that a box cannot carry are left out and said so: binary data, a
 // column that the database computes, a name with a space, a dot or a
@@ -46,7 +54,10 @@ struct TGeneratedDesign {
 // a bare name, then by its exact name. Raises Exception with a message that
 // names the alias or the table when the alias cannot be reached, the table
 // does not exist, its name cannot be carried, or none of its columns can.
-TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table);
+// With `listed`, the list shows that column (as SQL writes it or as it
+// is stored); it must be one that a box carries.
+TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::string& table,
+                                      const std::string& listed = "");
 
 // ---- the steps ----
 
@@ -72,6 +83,11 @@ struct TEditorPlan {
   std::string tableText;  // as SQL writes it
   std::vector<TEditorColumn> columns;  // those that boxes carry, in table order
   bool keyed = false;  // the whole primary key is carried: Update and Delete are offered
+  // What the table (or view) takes: New and Add, Update, Delete. An
+  // editor that takes none shows the rows only.
+  bool insertable = true;
+  bool updatable = true;
+  bool deletable = true;
   std::vector<std::string> notes;  // what the user should know, in column order
 };
 
@@ -80,10 +96,27 @@ struct TEditorPlan {
 // cannot be carried or no column can.
 TEditorPlan PlanEditorColumns(const TTableSchema& schema, const TNameWriter& writeName);
 
-// The column that the list shows and is ordered by, an index into
-// `columns` (which is not empty): the first text column, else the first
-// key column, else the first.
-std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns);
+// How nearly all different the values of a column are, asked of the
+// database on a sample of rows: the share of distinct values among them
+// (0 to 1), or a negative number when it cannot tell (no rows).
+using TDistinctShare = std::function<double(const TColumnSchema& column)>;
+// The share at which a column's values count as nearly all different.
+constexpr double kNearlyAllDifferent = 0.9;
+
+// The column that the list shows and is ordered by (then by the key), an
+// index into `columns` (which is not empty): a NOT NULL text column with a
+// unique index of its own; else the first text column whose values are
+// nearly all different (without `share`, or where it cannot tell, the
+// first text column); else the first text column; never a uuid or a key
+// column while there is another; else the first key column, else the
+// first.
+std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns, const TDistinctShare& share = {});
+// The same rule over a table's columns, an index into schema.Columns:
+// for a list of any table's rows (a look-up of a referenced table).
+std::size_t ChooseListedColumn(const TTableSchema& schema, const TDistinctShare& share = {});
+// The share of distinct values of a column among the first rows of the
+// table (at most 1000), read through the open database.
+double SampleDistinctShare(TDatabase& db, const std::string& tableText, const std::string& columnText);
 
 // A place in design pixels.
 struct TDesignRect {

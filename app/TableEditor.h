@@ -23,6 +23,18 @@
 // (RecordEditor::KeepListCurrent); without a key a refresh selects the
 // first row.
 //
+// What the table's schema tells (read when the form is created) decides
+// the rest: a key that the database numbers is shown read-only and left out
+// of an INSERT, which gives the new key back (RETURNING); a new row's boxes
+// start at NULL, grey with the column's default, which a box left so
+// applies; a box tells NULL (grey "NULL", Ctrl+Shift+Delete) from the
+// empty text; an Update sets only the columns whose boxes the user
+// changed and keeps the row selected; values that the database would
+// store otherwise than typed are refused first (CheckValues); a message of
+// the database that names a column puts the focus on its box. A view or a
+// table takes what its schema says it takes (CanInsert, CanUpdate,
+// CanDelete).
+//
 // A design that breaks these conventions is refused while it loads, with
 // the design's name and the line of the component at fault; so is a
 // "Display" item that names no column, or one that the list query's
@@ -69,11 +81,27 @@ class TTableEditor : public TDynSQLClass {
   // reaches (a generated key is none), else the first column box.
   TControl& FirstBox() const;
 
+  // What the table lets the editor do, as its schema says once the form
+  // has been created (a view may take none of them): New and Add, Update
+  // (also only where a column is not in the key), Delete.
+  bool CanInsert() const { return canInsert_; }
+  bool CanUpdate() const { return canUpdate_; }
+  bool CanDelete() const { return canDelete_; }
+
  protected:
   // Checks the design's conventions, before the creation handler runs.
   void Loaded() override;
   // A fault of the loaded step names the design line.
   void LoadingFault(const TComponent& at, int line, const std::exception& fault) override;
+  // The statements as the table's schema wants them: an INSERT leaves out
+  // what the database numbers and, for a box left at NULL, what it has a
+  // default for, and gives back the new row's key (RETURNING); an UPDATE
+  // sets only the columns whose boxes the user changed; an empty text box
+  // stores the empty text, a box at NULL stores NULL.
+  void AdjustCollected(TStatementKind kind, TStatementColumns& collected) override;
+  void AdjustBuilt(TStatementKind kind, TBuiltStatement& built) override;
+  // A message of the database that names a column puts the focus on its box.
+  void StatementFailed(const std::string& errorText) override;
 
  private:
   void FormCreate(TObject* Sender);
@@ -85,6 +113,11 @@ class TTableEditor : public TDynSQLClass {
     TControl* box;
     std::string field;  // the list query's field of the column
     bool key = false;   // a key column: read-only in browse mode
+    std::string written;  // the column as the statements write it
+    TColumnSchema schema;  // as the database describes it
+    bool described = false;  // the schema has the column
+    bool numbered = false;   // the database numbers it: never typed, never sent
+    bool maxPlusOne = false;  // a new row gets the largest value plus one
   };
   struct CutValue {
     ColumnBox column;
@@ -105,6 +138,19 @@ class TTableEditor : public TDynSQLClass {
   // loads (persistent fields, or a query open in the design).
   void CheckListedColumn();
   void SetText(TControl& box, const std::string& text);
+  // Reads the table's schema and what it lets the editor do.
+  void DescribeColumns();
+  // The boxes of a new row: empty, each at NULL with its default (or what
+  // the database fills in) as the grey text.
+  void StartNewRow();
+  // Before a statement: values that the database would take otherwise than
+  // typed (a date that is none, more decimals than the column keeps, a
+  // text longer than the column); false after a box that says which and
+  // with the focus on its box.
+  bool CheckValues(TStatementKind kind);
+  const ColumnBox* BoxOf(int componentIndex) const;
+  // The query that runs the statements (the framework empties its SQL).
+  TQuery* StatementQuery() const;
   // AddUpdate is enabled where its statement can run; a key box takes
   // typing only in new-record mode (in browse mode a typed key would name
   // a row that was never shown).
@@ -116,6 +162,11 @@ class TTableEditor : public TDynSQLClass {
   bool ready_ = false;  // the creation handler has found the columns
   bool listed_ = false;  // the list query has listed its rows once
   std::vector<CutValue> cut_;  // boxes whose shown value was cut
+  bool canInsert_ = true, canUpdate_ = true, canDelete_ = true;
+  std::string table_;  // as the statements write it
+  std::vector<std::string> insertKey_;  // the key columns that the last INSERT returns
+  std::vector<std::string> typedKey_;   // the key values that it was given, where typed
+  bool added_ = false;  // the last Add stored its row
 };
 
 extern TTableEditor* TableEditor;

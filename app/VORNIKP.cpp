@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
                         Tr("VornikpMain", "With --new-form: writes the design to <FILE>, which must not exist yet, "
                         "in place of standard output."),
                         "FILE");
+  commandLine.AddOption({"list"},
+                        Tr("VornikpMain", "With --new-form: the list of the editor shows the column <COLUMN>."),
+                        "COLUMN");
   commandLine.AddArgument("ALIAS", Tr("VornikpMain", "With --new-form: the database alias, such as TEST_DB."), "[ALIAS");
   commandLine.AddArgument("TABLE", Tr("VornikpMain", "With --new-form: the table, such as Table1."), "TABLE]");
   if (const auto exitCode = commandLine.Parse(argc, argv)) return *exitCode;
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
     return commandLine.UsageError(TrArgs(Tr("CommandLine", "Unexpected argument '%1'."), {arguments.front()}));
   if (!newForm && commandLine.IsSet("output"))
     return commandLine.UsageError(Tr("VornikpMain", "--output goes with --new-form."));
+  if (!newForm && commandLine.IsSet("list"))
+    return commandLine.UsageError(Tr("VornikpMain", "--list goes with --new-form."));
+  if (newForm && commandLine.IsSet("list") && commandLine.Value("list").empty())
+    return commandLine.UsageError(Tr("VornikpMain", "--list needs a column."));
   if (newForm && commandLine.IsSet("output") && commandLine.Value("output").empty())
     return commandLine.UsageError(Tr("VornikpMain", "--output needs a file name."));
   const std::string designFile = commandLine.Value("form");
@@ -54,7 +61,7 @@ int main(int argc, char** argv) {
 
   if (newForm) {
     return RunConsoleBlock(argc, argv, [&] {
-      VornikpNewForm(arguments[0], arguments[1], commandLine.Value("output"));
+      VornikpNewForm(arguments[0], arguments[1], commandLine.Value("output"), commandLine.Value("list"));
     });
   }
 

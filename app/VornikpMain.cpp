@@ -40,9 +40,10 @@ int VornikpEditorMain(const std::string& designFile) {
   });
 }
 
-void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output) {
+void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output,
+                    const std::string& listed) {
   RegisterDefaultDatabase("TEST_DB", kSampleDatabaseScript);
-  const TGeneratedDesign design = GenerateEditorDesign(alias, table);
+  const TGeneratedDesign design = GenerateEditorDesign(alias, table, listed);
   const char* program = "vornikp";
   if (output.empty()) {
     if (std::fputs(design.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)

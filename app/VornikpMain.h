@@ -31,7 +31,9 @@ int VornikpEditorMain(const std::string& designFile);
 // yet, or with an empty file name to standard output; what the user should
 // know of it goes to standard error. Raises Exception when it cannot.
 // Needs no display.
-void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output);
+// With `listed`, the list shows that column (--list).
+void VornikpNewForm(const std::string& alias, const std::string& table, const std::string& output,
+                    const std::string& listed = "");
 
 // The program's name, maker, version (the build's) and desktop entry.
 TApplicationInfo VornikpApplicationInfo();

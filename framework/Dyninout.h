@@ -276,6 +276,20 @@ class TDynSQLClass : public TForm {
   // largest free block of the heap (MaxAvail) is smaller than 4 bytes.
   bool MemoryGuard();
 
+ protected:
+  // ---- For a form that writes its statements its own way ----
+  //
+  // Hooks that the generated editor overrides; the base form's leave the
+  // statements as its descriptors make them.
+  // The columns of a statement of that kind as collected, before anything
+  // is built from them or checked: a form may leave columns out (Omitted),
+  // take an empty value as the empty text (EmptyText) or name the table.
+  virtual void AdjustCollected(TStatementKind /*Kind*/, TStatementColumns& /*Collected*/) {}
+  // An INSERT or UPDATE as joined, before it runs.
+  virtual void AdjustBuilt(TStatementKind /*Kind*/, TBuiltStatement& /*Built*/) {}
+  // After the error box of a statement that failed, with its text.
+  virtual void StatementFailed(const std::string& /*ErrorText*/) {}
+
  private:
   void FreeParmList();
   void FreeDisplayList();

@@ -51,7 +51,7 @@ std::string ValueFault(const TColumnSchema& c, const std::string& value) {
     // A key column too: SQLite takes a NULL into a key that is not declared
     // NOT NULL (its row id aside, which is Generated), and the row could
     // not be found by its key again.
-    if ((c.NotNull || c.Key) && !c.HasDefault && !c.Generated && !c.ReadOnly)
+    if ((c.NotNull || c.Key) && !c.HasDefault && !c.Generated && !c.ReadOnly && !c.TriggerFilled)
       return TrArgs(Tr("Dyninout", "%1 needs a value: the column cannot be left empty."), {c.Name});
     return "";
   }
@@ -145,6 +145,8 @@ bool TDynSQLClass::CheckColumnValues(TStatementKind Kind, const TStatementColumn
     // nor the key of an UPDATE, which only selects the row.
     if (Kind == TStatementKind::Insert && c.Generated) continue;
     if (Kind == TStatementKind::Update && c.Key) continue;
+    // Nor what it leaves out, nor an empty text that it stores as such.
+    if (c.Omitted || (c.EmptyText && c.Value.empty())) continue;
     const TColumnSchema* column = nullptr;
     TTableSchema schema;
     try {

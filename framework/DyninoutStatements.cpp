@@ -79,6 +79,7 @@ std::int16_t TDynSQLClass::RunBuilt(const TBuiltStatement& built, std::int16_t q
   if (!RunAttempts(built, query, errorText)) {
     // The wait cursor stays on while the box is shown.
     ShowError(errorText);
+    StatementFailed(errorText);
     result = 0;
   }
   return result;
@@ -279,6 +280,7 @@ TStatementColumns TDynSQLClass::CollectFrom(const std::vector<TDescriptorEntry>&
     }
     collected.Columns.push_back(std::move(c));
   }
+  AdjustCollected(kind, collected);
   return collected;
 }
 
@@ -379,8 +381,9 @@ bool TDynSQLClass::ExecAddUpdate(TObject* /*Sender*/, const String255& Caption) 
   if (!CheckColumnValues(kind, collected.Columns)) return false;
   TClauseLists lists{std::move(ColumnList), std::move(ValueList), std::move(collected.InsertColumns),
                      std::move(collected.InsertValues), collected.ParamCount};
-  return RunStatement(kind, JoinStatement(kind, TargetTable, std::move(lists), GenerateKey == 1),
-                      QueryIndex, collected.Columns);
+  TBuiltStatement built = JoinStatement(kind, TargetTable, std::move(lists), GenerateKey == 1);
+  AdjustBuilt(kind, built);
+  return RunStatement(kind, built, QueryIndex, collected.Columns);
 }
 
 bool TDynSQLClass::ExecDelete(TObject* /*Sender*/) {
@@ -447,9 +450,10 @@ bool TypedInto(const TComponent* c) {
   return false;
 }
 
-// A typed value as the statement stores it: an empty text is a NULL.
-TCellValue Stored(const std::string& value) {
-  return value.empty() ? TCellValue{} : TCellValue{value};
+// A typed value as the statement stores it: an empty text is a NULL,
+// unless the column takes it as the empty text.
+TCellValue Stored(const TColumnValue& c) {
+  return c.Value.empty() && !c.EmptyText ? TCellValue{} : TCellValue{c.Value};
 }
 
 }  // namespace
@@ -580,6 +584,7 @@ std::int16_t TDynSQLClass::RunChecked(TStatementKind kind, const TBuiltStatement
       reader.EndWrite(false);
       if (failed) {
         ShowError(errorText);
+        StatementFailed(errorText);
         return 0;
       }
       if (unchanged) return 1;
@@ -591,7 +596,8 @@ std::int16_t TDynSQLClass::RunChecked(TStatementKind kind, const TBuiltStatement
     for (std::size_t i = 0; i < columns.size(); ++i) {
       conflict.Columns.push_back(columns[i].Column);
       conflict.Now.push_back((*now)[i]);
-      conflict.Yours.push_back(Stored(columns[i].Value));
+      // A column that the statement leaves as stored keeps the row's value.
+      conflict.Yours.push_back(columns[i].Omitted ? (*now)[i] : Stored(columns[i]));
       if (seen) conflict.AsSeen.push_back((*seen)[i]);
       conflict.Changed.push_back(seen ? (*seen)[i] != (*now)[i] : (*now)[i] != conflict.Yours.back());
     }

@@ -104,9 +104,11 @@ void AppendSqlClause(TClauseLists& lists, TStatementKind kind, const std::string
 TClauseLists BuildClauseLists(TStatementKind kind, const std::vector<TColumnValue>& columns) {
   TClauseLists lists;
   for (const TColumnValue& c : columns) {
+    if (c.Omitted) continue;
     const bool generated = kind == TStatementKind::Insert && c.Generated;
-    const std::string value =
-        generated ? GeneratedKeyValue(c.Column) : QuoteSqlValue(c.Value, c.DataType);
+    const std::string value = generated                        ? GeneratedKeyValue(c.Column)
+                              : c.EmptyText && c.Value.empty() ? std::string("''")
+                                                               : QuoteSqlValue(c.Value, c.DataType);
     AppendSqlClause(lists, kind, c.Column, value, c.Key);
   }
   return lists;
@@ -115,7 +117,7 @@ TClauseLists BuildClauseLists(TStatementKind kind, const std::vector<TColumnValu
 bool GeneratesKey(TStatementKind kind, const std::vector<TColumnValue>& columns) {
   if (kind != TStatementKind::Insert) return false;
   for (const TColumnValue& c : columns)
-    if (c.Generated) return true;
+    if (c.Generated && !c.Omitted) return true;
   return false;
 }
 

@@ -35,6 +35,11 @@ struct TColumnValue {
   // The control that holds the value, for callers that need to point at it;
   // nothing here reads it.
   std::int16_t ComponentIndex = -1;
+  // Left out of the statement's lists: an INSERT leaves the column to the
+  // database (its default, its numbering), an UPDATE leaves it as stored.
+  bool Omitted = false;
+  // An empty Value is the empty text '' rather than NULL.
+  bool EmptyText = false;
 
   friend bool operator==(const TColumnValue&, const TColumnValue&) = default;
 };
@@ -78,7 +83,8 @@ void AppendSqlClause(TClauseLists& lists, TStatementKind kind, const std::string
 
 // The lists of a statement of one kind over the columns, taken in order:
 // each column's SQL value (an INSERT's generated key as its Max(column) + 1
-// expression) added by AppendSqlClause.
+// expression, an empty EmptyText value as '') added by AppendSqlClause;
+// an Omitted column is passed by.
 TClauseLists BuildClauseLists(TStatementKind kind, const std::vector<TColumnValue>& columns);
 
 // True when the statement is an INSERT and one of the columns is generated.

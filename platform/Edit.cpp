@@ -1,5 +1,7 @@
 #include "Edit.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
@@ -29,6 +31,7 @@ class CharLimitValidator : public QValidator {
  public:
   using QValidator::QValidator;
   int limit = 255;
+  bool typingOnly = false;  // a paste is not cut at `limit`
   State validate(QString& input, int& pos) const override {
     // A NUL character cannot be stored by either database engine: the box
     // does not take it, typed or pasted.
@@ -37,7 +40,10 @@ class CharLimitValidator : public QValidator {
       input.remove(i, 1);
       if (i < pos) --pos;
     }
-    int excess = platform_internal::CharCountOf(input) - std::max(limit, std::min(accepted_, 255));
+    const int count = platform_internal::CharCountOf(input);
+    // More than one character at once is a paste or a drop.
+    const int bound = typingOnly && count > accepted_ + 1 ? 255 : limit;
+    int excess = count - std::max(bound, std::min(accepted_, 255));
     platform_internal::DropCharsBefore(input, pos, excess);
     int end = static_cast<int>(input.size());
     platform_internal::DropCharsBefore(input, end, excess);
@@ -56,10 +62,23 @@ struct EditImpl : platform_internal::ControlImpl {
     edit()->setValidator(validator);
     width = 150;
     height = 26;
+    nullKey = new QAction(edit());
+    nullKey->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+    nullKey->setShortcutContext(Qt::WidgetShortcut);
+    nullKey->setEnabled(false);
+    edit()->addAction(nullKey);
   }
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget.data()); }
+  void SetNullState(bool on) {
+    null = on;
+    edit()->setPlaceholderText(on ? placeholder : QString());
+  }
   CharLimitValidator* validator;  // owned by the widget
+  QAction* nullKey;               // Ctrl+Shift+Delete, owned by the widget
   QString programText;            // what SetText last set
+  bool null = false;
+  bool programNull = false;  // what the program last set: NULL or a text
+  QString placeholder = QStringLiteral("NULL");
   void ApplyCtl3D(bool on) override {
     // A line edit has no frame shape of its own; the flat look is a plain
     // border drawn by a style sheet.
@@ -69,7 +88,18 @@ struct EditImpl : platform_internal::ControlImpl {
 
 }  // namespace
 
-TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditImpl>()) {}
+TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditImpl>()) {
+  auto& impl = static_cast<EditImpl&>(Impl());
+  QObject::connect(impl.nullKey, &QAction::triggered, impl.edit(), [&impl] {
+    impl.edit()->clear();
+    impl.SetNullState(true);
+  });
+  QObject::connect(impl.edit(), &QLineEdit::textEdited, impl.edit(), [this, &impl](const QString& text) {
+    if (impl.null) impl.SetNullState(false);
+    if (OnFull && platform_internal::CharCountOf(text) >= impl.validator->limit && impl.validator->limit < 255)
+      OnFull(*this);
+  });
+}
 
 std::string TEdit::Text() const { return S(WidgetOf<QLineEdit>(*this)->text()); }
 
@@ -87,13 +117,16 @@ void TEdit::SetText(const std::string& text) {
   edit->setCursorPosition(0);
   validator.limit = limit;
   impl.programText = edit->text();
+  impl.SetNullState(false);
+  impl.programNull = false;
   if (auto* form = dynamic_cast<TForm*>(Owner())) form->TextSetByProgram(*this);
 }
 
 std::string TEdit::ProgramText() const { return S(static_cast<const EditImpl&>(Impl()).programText); }
 
 bool TEdit::Modified() const {
-  return WidgetOf<QLineEdit>(*this)->text() != static_cast<const EditImpl&>(Impl()).programText;
+  const auto& impl = static_cast<const EditImpl&>(Impl());
+  return WidgetOf<QLineEdit>(*this)->text() != impl.programText || impl.null != impl.programNull;
 }
 
 int TEdit::SelStart() const {
@@ -102,6 +135,31 @@ int TEdit::SelStart() const {
   return platform_internal::CharCountOf(edit->text().left(edit->cursorPosition()));
 }
 
+void TEdit::SetNull() {
+  SetText("");
+  auto& impl = static_cast<EditImpl&>(Impl());
+  impl.SetNullState(true);
+  impl.programNull = true;
+}
+
+bool TEdit::IsNull() const { return static_cast<const EditImpl&>(Impl()).null; }
+
+bool TEdit::AllowNull() const { return static_cast<const EditImpl&>(Impl()).nullKey->isEnabled(); }
+
+void TEdit::SetAllowNull(bool allow) { static_cast<EditImpl&>(Impl()).nullKey->setEnabled(allow); }
+
+std::string TEdit::Placeholder() const { return S(static_cast<const EditImpl&>(Impl()).placeholder); }
+
+void TEdit::SetPlaceholder(const std::string& text) {
+  auto& impl = static_cast<EditImpl&>(Impl());
+  impl.placeholder = Q(text);
+  impl.SetNullState(impl.null);
+}
+
+std::string TEdit::ToolTip() const { return S(WidgetOf<QLineEdit>(*this)->toolTip()); }
+
+void TEdit::SetToolTip(const std::string& text) { WidgetOf<QLineEdit>(*this)->setToolTip(Q(text)); }
+
 bool TEdit::ReadOnly() const { return WidgetOf<QLineEdit>(*this)->isReadOnly(); }
 
 void TEdit::SetReadOnly(bool readOnly) { WidgetOf<QLineEdit>(*this)->setReadOnly(readOnly); }
@@ -109,6 +167,8 @@ void TEdit::SetReadOnly(bool readOnly) { WidgetOf<QLineEdit>(*this)->setReadOnly
 int TEdit::MaxLength() const {
   return static_cast<const EditImpl&>(Impl()).validator->limit;
 }
+
+void TEdit::SetLimitTypingOnly(bool typingOnly) { static_cast<EditImpl&>(Impl()).validator->typingOnly = typingOnly; }
 
 void TEdit::SetMaxLength(int length) {
   static_cast<EditImpl&>(Impl()).validator->limit = length >= 1 && length <= 255 ? length : 255;

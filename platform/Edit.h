@@ -1,6 +1,7 @@
 #pragma once
 // TEdit: a one-line edit box holding at most 255 characters.
 
+#include <functional>
 #include <string>
 
 #include "Control.h"
@@ -30,6 +31,30 @@ class TEdit : public TControl {
   bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
   void SetMaxLength(int length);
+
+  // ---- A box that tells NULL from the empty text ----
+  //
+  // A box holds NULL once the program sets it so (SetNull) or, where the
+  // box allows NULL, the user presses Ctrl+Shift+Delete in it (which
+  // counts as typing); any text set or typed ends it. A box that holds
+  // NULL is empty and shows its placeholder in grey ("NULL" unless set
+  // otherwise); an empty box that does not hold NULL shows nothing.
+  void SetNull();
+  bool IsNull() const;
+  bool AllowNull() const;
+  void SetAllowNull(bool allow);
+  std::string Placeholder() const;
+  void SetPlaceholder(const std::string& text);
+  // With true, MaxLength stops typing only: a text pasted (or dropped)
+  // into the box stays whole up to 255 characters, for the program to
+  // refuse with a message rather than cut without a sign.
+  void SetLimitTypingOnly(bool typingOnly);
+  // The text shown beside the mouse pointer over the box; "" for none.
+  std::string ToolTip() const;
+  void SetToolTip(const std::string& text);
+  // Called while the user types, with the box, each time the text that
+  // the box holds has come to its MaxLength (typing then stops).
+  std::function<void(TEdit&)> OnFull;
 };
 
 // Registers TEdit and its properties for designs.

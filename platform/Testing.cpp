@@ -113,7 +113,16 @@ void PressKey(TForm& form, const std::string& key, bool alt) {
   QWidget* target = QApplication::focusWidget();
   if (!target || target->window() != window) target = window->focusWidget();
   if (!target) target = window;
-  QTest::keyClick(target, KeyOf(key), alt ? Qt::AltModifier : Qt::NoModifier);
+  // "Ctrl+" and "Shift+" before the key's name hold those down too.
+  Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
+  std::string name = key;
+  for (const auto& [prefix, modifier] : {std::pair{std::string("Ctrl+"), Qt::ControlModifier},
+                                         std::pair{std::string("Shift+"), Qt::ShiftModifier}})
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+      modifiers |= modifier;
+      name = name.substr(prefix.size());
+    }
+  QTest::keyClick(target, KeyOf(name), modifiers);
 }
 
 void ProcessEvents() {

@@ -237,6 +237,34 @@
         <source>The primary key of %1 is not wholly in the editor: it adds rows, but offers no Update and no Delete.</source>
         <translation>Der Primärschlüssel von %1 ist nicht ganz im Editor: Er fügt Zeilen hinzu, bietet aber kein Update und kein Delete.</translation>
     </message>
+    <message>
+        <source>The table %1.%2 is not the one that the name %2 finds (the database looks elsewhere first), and the editor's column texts name a table without its schema. Put %1 first where the database looks for tables (PostgreSQL: the search_path of the alias's user).</source>
+        <translation>Die Tabelle %1.%2 ist nicht die, die der Name %2 findet (die Datenbank sucht zuerst anderswo), und die Spaltentexte des Editors nennen eine Tabelle ohne ihr Schema. Stellen Sie %1 an die erste Stelle, an der die Datenbank nach Tabellen sucht (PostgreSQL: der search_path des Benutzers des Alias).</translation>
+    </message>
+    <message>
+        <source>%1 is a view that takes no changes: the editor shows its rows, and offers no New, Add, Update or Delete.</source>
+        <translation>%1 ist eine Sicht, die keine Änderungen annimmt: Der Editor zeigt ihre Zeilen und bietet kein Neu, Hinzufügen, Ändern oder Löschen.</translation>
+    </message>
+    <message>
+        <source>%1 is a view that takes no new rows: the editor offers no New or Add.</source>
+        <translation>%1 ist eine Sicht, die keine neuen Zeilen annimmt: Der Editor bietet kein Neu und kein Hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Every column of %1 is in its primary key: the editor adds and deletes rows, and offers no Update.</source>
+        <translation>Jede Spalte von %1 gehört zu ihrem Primärschlüssel: Der Editor fügt Zeilen hinzu und löscht sie, bietet aber kein Ändern.</translation>
+    </message>
+    <message>
+        <source>The editor carries no column of %1 outside its primary key: it adds and deletes rows, and offers no Update.</source>
+        <translation>Der Editor trägt keine Spalte von %1 außerhalb ihres Primärschlüssels: Er fügt Zeilen hinzu und löscht sie, bietet aber kein Ändern.</translation>
+    </message>
+    <message>
+        <source>The view %1 has no primary key to find a row by: the editor offers no Update and no Delete.</source>
+        <translation>Die Sicht %1 hat keinen Primärschlüssel, an dem eine Zeile zu finden wäre: Der Editor bietet kein Ändern und kein Löschen.</translation>
+    </message>
+    <message>
+        <source>The table %1 has no column %2 that the editor's boxes carry, so the list cannot show it.</source>
+        <translation>Die Tabelle %1 hat keine Spalte %2, die die Eingabefelder des Editors tragen, daher kann die Liste sie nicht zeigen.</translation>
+    </message>
 </context>
 <context>
     <name>RecordEditor</name>
@@ -254,6 +282,54 @@
     <message>
         <source>%1 holds %2 characters, more than the 255 that its box shows. An update would cut it, so the row was not changed.</source>
         <translation>%1 enthält %2 Zeichen, mehr als die 255, die sein Eingabefeld zeigt. Ein Update würde den Wert kürzen, daher wurde die Zeile nicht geändert.</translation>
+    </message>
+    <message>
+        <source>%1 holds up to %2 characters.</source>
+        <translation>%1 fasst bis zu %2 Zeichen.</translation>
+    </message>
+    <message>
+        <source>numbered by the database</source>
+        <translation>nummeriert die Datenbank</translation>
+    </message>
+    <message>
+        <source>the largest plus one</source>
+        <translation>der größte Wert plus eins</translation>
+    </message>
+    <message>
+        <source>filled by the database</source>
+        <translation>füllt die Datenbank</translation>
+    </message>
+    <message>
+        <source>Nothing to update: no box was changed.</source>
+        <translation>Nichts zu ändern: kein Eingabefeld wurde geändert.</translation>
+    </message>
+    <message>
+        <source>Added the row %1.</source>
+        <translation>Die Zeile %1 wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Added the row.</source>
+        <translation>Die Zeile wurde hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1 takes a date as YYYY-MM-DD, and "%2" is not one.</source>
+        <translation>%1 nimmt ein Datum als JJJJ-MM-TT, und "%2" ist keines.</translation>
+    </message>
+    <message>
+        <source>%1 takes a time of day as HH:MM or HH:MM:SS, and "%2" is not one.</source>
+        <translation>%1 nimmt eine Uhrzeit als HH:MM oder HH:MM:SS, und "%2" ist keine.</translation>
+    </message>
+    <message>
+        <source>%1 takes a date and time as YYYY-MM-DD HH:MM:SS, and "%2" is not one.</source>
+        <translation>%1 nimmt Datum und Uhrzeit als JJJJ-MM-TT HH:MM:SS, und "%2" ist keines.</translation>
+    </message>
+    <message>
+        <source>%1 keeps %2 decimals, and %3 has more: it would be rounded.</source>
+        <translation>%1 speichert %2 Nachkommastellen, und %3 hat mehr: der Wert würde gerundet.</translation>
+    </message>
+    <message>
+        <source>%1 holds up to %2 characters, and the text has %3: it would be cut.</source>
+        <translation>%1 fasst bis zu %2 Zeichen, und der Text hat %3: er würde gekürzt.</translation>
     </message>
 </context>
 <context>
@@ -325,6 +401,18 @@ Run it under a virtual X server: xvfb-run -a %1
 Starten Sie es unter einem virtuellen X-Server: xvfb-run -a %1
 (xvfb-run gehört zum Paket xvfb).
 </translation>
+    </message>
+    <message>
+        <source>With --new-form: the list of the editor shows the column &lt;COLUMN&gt;.</source>
+        <translation>Mit --new-form: Die Liste des Editors zeigt die Spalte &lt;COLUMN&gt;.</translation>
+    </message>
+    <message>
+        <source>--list goes with --new-form.</source>
+        <translation>--list gehört zu --new-form.</translation>
+    </message>
+    <message>
+        <source>--list needs a column.</source>
+        <translation>--list braucht eine Spalte.</translation>
     </message>
 </context>
 </TS>

@@ -253,6 +253,27 @@ QByteArray ValueBytes(const platform_internal::Engine& engine, const QSqlQuery& 
 // Runs the query's statement: as it stands, or prepared with the parameters
 // bound by position. A failure raises EDBEngineError with the database's
 // message. (A member class of TQuery, so that it reads the parameters.)
+namespace {
+
+// The current row of q, in the text of a query's fields (a NULL as none).
+TQuery::RowTexts RowOf(const QSqlQuery& q, const platform_internal::DatabaseImpl& connection) {
+  TQuery::RowTexts row;
+  const int columns = q.record().count();
+  for (int i = 0; i < columns; ++i) {
+    const QVariant v = q.value(i);
+    if (v.isNull()) {
+      row.emplace_back();
+      continue;
+    }
+    // In the text that the list's reader gives the same value.
+    const QByteArray text = HoldsInteger(v) ? QByteArray::number(v.toLongLong()) : ValueBytes(*connection.engine, q, i, v);
+    row.emplace_back(std::string(text.constData(), static_cast<std::size_t>(text.size())));
+  }
+  return row;
+}
+
+}  // namespace
+
 struct TQuery::Statement {
   static void Run(QSqlQuery& q, const TQuery& query, const platform_internal::DatabaseImpl& connection) {
     const std::string text = query.sql_->Text();
@@ -490,6 +511,7 @@ void TQuery::ExecSQL() {
   platform_internal::DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
   const StatementScope scope(connection);
   rowsAffected_ = -1;
+  returned_.reset();
   platform_internal::NoteWrite(connection);
   // Found before anything was sent: the statement has not run.
   if (!platform_internal::ConnectionAlive(connection)) Restore(connection, Lost::BeforeAChange);
@@ -512,6 +534,7 @@ void TQuery::ExecSQL() {
       } else {
         Statement::Run(q, *this, connection);
         rowsAffected_ = q.numRowsAffected();
+        if (q.isSelect() && q.next()) returned_ = RowOf(q, connection);
         q.finish();
       }
       settings->Commit();
@@ -550,18 +573,7 @@ std::optional<TQuery::RowTexts> ReadOne(platform_internal::DatabaseImpl& connect
       throw platform_internal::EngineError(q.lastError(), connection);
     return std::nullopt;
   }
-  TQuery::RowTexts row;
-  const int columns = q.record().count();
-  for (int i = 0; i < columns; ++i) {
-    const QVariant v = q.value(i);
-    if (v.isNull()) {
-      row.emplace_back();
-      continue;
-    }
-    // In the text that the list's reader gives the same value.
-    const QByteArray text = HoldsInteger(v) ? QByteArray::number(v.toLongLong()) : ValueBytes(*connection.engine, q, i, v);
-    row.emplace_back(std::string(text.constData(), static_cast<std::size_t>(text.size())));
-  }
+  TQuery::RowTexts row = RowOf(q, connection);
   q.finish();
   return row;
 }

@@ -79,6 +79,10 @@ class TQuery : public TDataSet {
   // back); a rollback raises nothing.
   void EndWrite(bool commit);
   bool InWrite() const { return inWrite_; }
+  // The first row that the last ExecSQL's statement returned (an INSERT
+  // ... RETURNING), in the text of a query's fields; none when it returned
+  // none or ran with parameters.
+  const std::optional<RowTexts>& ReturnedRow() const { return returned_; }
 
   // Set before an Open, this watches the tables that the query's rows come
   // from for changes that someone else makes: another connection (another
@@ -130,6 +134,7 @@ class TQuery : public TDataSet {
   std::vector<TParam> params_;
   bool prepared_ = false;
   int rowsAffected_ = -1;
+  std::optional<RowTexts> returned_;
   bool inWrite_ = false;
   std::unique_ptr<platform_internal::ChangeWatch> watch_;
 };

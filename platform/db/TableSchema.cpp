@@ -45,6 +45,19 @@ const char* ColumnKindName(TColumnKind kind) {
   return "other";
 }
 
+bool SplitQualifiedName(const std::string& written, std::string& qualifier, std::string& name) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '"') quoted = !quoted;
+    if (written[i] != '.' || quoted) continue;
+    if (i == 0 || i + 1 == written.size()) return false;
+    qualifier = written.substr(0, i);
+    name = written.substr(i + 1);
+    return true;
+  }
+  return false;
+}
+
 bool IsQuotedIdentifier(const std::string& written) {
   return written.size() >= 2 && written.front() == '"' && written.back() == '"';
 }
@@ -116,13 +129,21 @@ TTableSchema ReadSchema(DatabaseImpl& impl, const std::string& table, const std:
   QSqlDatabase& db = impl.db;
   TTableSchema schema;
   schema.Rule = impl.engine->NameRule();
-  schema.Name = StoredIdentifier(table, schema.Rule);
+  std::string qualifier;
+  std::string bare = table;
+  if (SplitQualifiedName(table, qualifier, bare)) schema.Schema = StoredIdentifier(qualifier, schema.Rule);
+  schema.Name = StoredIdentifier(bare, schema.Rule);
   if (schema.Name.empty()) SchemaFailure(alias, "a table needs a name");
 
   // Qt's drivers take a quoted name as it stands and a bare one as it is
   // spelt (QPSQL does not fold it), so the name goes to them quoted, as
-  // far as they can take it (DriverTableName).
-  const QString qtName = platform_internal::DriverTableName(db, schema.Name);
+  // far as they can take it (DriverTableName); a qualifier before it, bare
+  // for SQLite, which takes the database's name as it is.
+  QString qtName = platform_internal::DriverTableName(db, schema.Name);
+  if (!schema.Schema.empty())
+    qtName = (schema.Rule == TNameRule::IgnoreCase ? QString::fromStdString(schema.Schema)
+                                                   : platform_internal::DriverTableName(db, schema.Schema)) +
+             QLatin1Char('.') + qtName;
   const QSqlRecord record = db.record(qtName);
   if (record.isEmpty()) SchemaFailure(alias, "there is no table " + table);
   for (int i = 0; i < record.count(); ++i) {

@@ -44,18 +44,54 @@ struct TColumnSchema {
   // column, or an identity that is always generated.
   bool ReadOnly = false;
   bool Key = false;  // part of the primary key
+  // What the database stores when an INSERT gives no value, as it writes
+  // the expression ("now()", "'draft'::text"); "" without a default.
+  std::string Default;
+  // The decimals that a decimal column keeps (NUMERIC(10,2): 2); -1 when
+  // the type does not fix them.
+  int Scale = -1;
+  // The characters that the type's text form takes at most, where the type
+  // bounds it and the column is not a plain text column (an enum's longest
+  // label, a uuid's 36, a domain its base type's); -1 otherwise.
+  int TextWidth = -1;
+  bool Unique = false;  // a unique index of its own (the column alone, no condition)
+  bool Uuid = false;    // holds uuids
+  // A trigger that runs before an INSERT (or instead of it) may fill the
+  // column, so an empty value is the database's to judge.
+  bool TriggerFilled = false;
+  // The database refuses a value that is not of the column's type (SQLite
+  // stores any text in any column of a table that is not STRICT).
+  bool TypeChecked = true;
 };
+
+// What kind of relation a schema describes.
+enum class TRelationKind { Table, PartitionedTable, View };
 
 struct TTableSchema {
   std::string Name;  // as the database stores it
+  // The schema (PostgreSQL) or database (SQLite: main, temp, an attached
+  // one) that a qualified name gave ("public" of public.film), as stored;
+  // "" for a bare name. ReachedByName: the bare name finds this same
+  // table (its schema is the first that the database looks in for it).
+  std::string Schema;
+  bool ReachedByName = true;
   TNameRule Rule = TNameRule::IgnoreCase;
   std::vector<TColumnSchema> Columns;  // in table order
   std::vector<int> PrimaryKey;         // indices into Columns, in table order; empty without one
+  TRelationKind Kind = TRelationKind::Table;
+  // What the database lets a program do to its rows: a table takes all
+  // three; a view what its definition or its INSTEAD OF triggers allow.
+  bool Insertable = true;
+  bool Updatable = true;
+  bool Deletable = true;
 
   // The column that a name written as SQL writes it names, or nullptr.
   const TColumnSchema* FindColumn(const std::string& written) const;
 };
 
+// The qualifier and the name of "schema.table" as SQL writes it (a dot
+// outside double quotes): false, and both untouched, for a name without.
+bool SplitQualifiedName(const std::string& written, std::string& qualifier, std::string& name);
 // True when `written` is a name in double quotes.
 bool IsQuotedIdentifier(const std::string& written);
 // The name without its quotes, a doubled quote inside as one; a bare name

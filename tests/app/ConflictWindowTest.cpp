@@ -153,7 +153,8 @@ TEST_P(GeneratedConflictTest, TheKeyIsReadOnlyInBrowseModeAndAChangedRowAsks) {
   Testing::Click(*TableEditor->AddUpdate);
   ASSERT_EQ(boxes.conflicts.size(), 1u);
   EXPECT_EQ(boxes.conflicts[0].conflict.Changed, (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(db->Rows("select CODE, DESCRIPTION from Table1 where SEQNUM = 2"), (Rows{{"GAD-02", "Gadgets, mine"}}));
+  // A generated editor sets only the column that the user changed.
+  EXPECT_EQ(db->Rows("select CODE, DESCRIPTION from Table1 where SEQNUM = 2"), (Rows{{"THEIRS", "Gadgets, mine"}}));
   Testing::Click(*TableEditor->NewCancel);
   EXPECT_FALSE(box(1).ReadOnly());
 }

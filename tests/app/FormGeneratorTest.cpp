@@ -165,6 +165,47 @@ TEST(EditorPlan, TheListShowsTheFirstTextColumnElseTheKey) {
   EXPECT_EQ(ChooseListedColumn(columns({d})), 0u);
 }
 
+// A NOT NULL text column with a unique index comes first, then the first
+// text column whose values are nearly all different; never a uuid or a
+// key while there is another text column.
+TEST(EditorPlan, TheListPrefersAColumnThatTellsRowsApart) {
+  auto columns = [](std::vector<TColumnSchema> schemas) {
+    std::vector<TEditorColumn> out;
+    for (TColumnSchema& s : schemas) out.push_back({s, s.Name, "", "", false});
+    return out;
+  };
+  TColumnSchema unique = Col("email", TColumnKind::Text);
+  unique.Unique = true;
+  unique.NotNull = true;
+  TColumnSchema nullableUnique = unique;
+  nullableUnique.NotNull = false;
+  TColumnSchema uuid = Col("guid", TColumnKind::Text);
+  uuid.Uuid = true;
+  const TColumnSchema textKey = Key(Col("code", TColumnKind::Text));
+  const TColumnSchema address = Col("address", TColumnKind::Text);
+  const TColumnSchema name = Col("name", TColumnKind::Text);
+  const auto share = [](const TColumnSchema& c) { return c.Name == "address" ? 0.5 : c.Name == "city" ? -1.0 : 0.95; };
+  struct ListCase {
+    const char* name;
+    std::vector<TColumnSchema> columns;
+    std::size_t listed;
+  };
+  const std::vector<ListCase> cases = {
+      {"unique before the first text", {address, name, unique}, 2},
+      {"a unique column that takes NULL counts as text", {address, nullableUnique, name}, 1},
+      {"nearly all different", {address, name}, 1},
+      {"none nearly different: the first text", {address, Col("address", TColumnKind::Text)}, 0},
+      {"a share it cannot tell counts", {address, Col("city", TColumnKind::Text)}, 1},
+      {"never a uuid or a key", {textKey, uuid, address, Col("n", TColumnKind::Integer)}, 2},
+      {"a key when there is nothing else", {uuid, Key(Col("k", TColumnKind::Integer))}, 1},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseListedColumn(columns(c.columns), share), c.listed);
+    EXPECT_EQ(ChooseListedColumn(Table("t", c.columns), share), c.listed) << "the same on a table's schema";
+  }
+}
+
 bool Inside(const TDesignRect& r, const TDesignRect& form) {
   return r.left >= 15 && r.top >= 14 && r.left + r.width <= form.width - 15 && r.top + r.height <= form.height - 15;
 }

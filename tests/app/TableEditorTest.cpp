@@ -208,7 +208,7 @@ TEST_P(GeneratedEditorTest, TheDesignSaysWhatTheSchemaTells) {
   EXPECT_TRUE(Has("Text = \"1 " + t + ".at D\""));
   EXPECT_TRUE(Has("Text = \"1 " + t + ".ok B\""));
   EXPECT_TRUE(Has("Items = \"Display " + t + ".\\\"order\\\"\", \"DataGroup 1\""));
-  EXPECT_TRUE(Has("SQL = \"select * from " + t + " order by \\\"order\\\"\""));
+  EXPECT_TRUE(Has("SQL = \"select * from " + t + " order by \\\"order\\\", " + id + "\""));
   EXPECT_TRUE(Has("#   order: ")) << "the comment describes each column";
   EXPECT_TRUE(Has("its box carries 255 of its 400 characters (capped)"));
   EXPECT_FALSE(Has("two words\\\"")) << "a name with a space is left out";
@@ -258,22 +258,28 @@ TEST_P(GeneratedEditorTest, TablesThatCannotBeHadAreToldApart) {
   // A text key is no generated key; a name with a dot is left out.
   design = GenerateEditorDesign("TEST_DB", "Keyed");
   EXPECT_TRUE(Has(".k S P\"")) << design.text;
-  EXPECT_EQ(design.notes, (std::vector<std::string>{"The column a.b has a dot in its name; the editor leaves it out."}));
+  EXPECT_EQ(design.notes, (std::vector<std::string>{"The column a.b has a dot in its name; the editor leaves it out.",
+                                                     "The editor carries no column of " +
+                                                         std::string(IsSqlite() ? "Keyed" : "keyed") +
+                                                         " outside its primary key: it adds and deletes rows, and "
+                                                         "offers no Update."}));
 }
 
 // Max() of an empty table is NULL: a key gets its maximum plus one only
 // where it cannot be NULL. SQLite takes a NULL into a key not declared NOT
-// NULL, its row id (INTEGER PRIMARY KEY) aside; PostgreSQL into none.
+// NULL, its row id (INTEGER PRIMARY KEY) aside, which SQLite numbers
+// itself; PostgreSQL into none.
 TEST_P(GeneratedEditorTest, AKeyIsMadeAsItsMaximumPlusOneOnlyWhereItCannotBeNull) {
   struct KeyCase {
     std::string type;
     bool generated;
+    bool noted;  // the key is left to the user
   };
   const std::vector<KeyCase> cases = {
-      {"INT NOT NULL PRIMARY KEY", true},
-      {"INTEGER PRIMARY KEY", true},
-      {"INT PRIMARY KEY", !IsSqlite()},
-      {"BIGINT PRIMARY KEY", !IsSqlite()},
+      {"INT NOT NULL PRIMARY KEY", true, false},
+      {"INTEGER PRIMARY KEY", !IsSqlite(), false},
+      {"INT PRIMARY KEY", !IsSqlite(), IsSqlite()},
+      {"BIGINT PRIMARY KEY", !IsSqlite(), IsSqlite()},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const KeyCase& c = cases[i];
@@ -286,8 +292,8 @@ TEST_P(GeneratedEditorTest, AKeyIsMadeAsItsMaximumPlusOneOnlyWhereItCannotBeNull
     const std::string note = "The key k can take a NULL (it is not declared NOT NULL): a new row's key made as "
                              "its maximum plus one would be stored empty on an empty table, so the editor "
                              "leaves the key to the user, who types it for each new row.";
-    EXPECT_EQ(design.notes, c.generated ? std::vector<std::string>{} : std::vector<std::string>{note});
-    EXPECT_EQ(Has("# " + note + "\n"), !c.generated);
+    EXPECT_EQ(design.notes, !c.noted ? std::vector<std::string>{} : std::vector<std::string>{note});
+    EXPECT_EQ(Has("# " + note + "\n"), c.noted);
   }
 
   // The first row of an empty table: with a generated key it gets 1; a key
@@ -513,20 +519,20 @@ TEST_F(DesignFileTest, FaultsNameTheFileAndTheLineAndEndTheStart) {
        lineOf("DataSource1: TDataSource") +
            ": ListBox2: a list box without items; the form reads the first item of each list box"},
       // What the first opening of the list finds.
-      {"list query on a missing table", Replace(good, "select * from Table1 order by CODE", "select * from NoSuch"),
+      {"list query on a missing table", Replace(good, "select * from Table1 order by CODE, SEQNUM", "select * from NoSuch"),
        lineOf("FillListBox: TQuery") + ": FillListBox: no such table: NoSuch"},
       {"list query without a persistent field's column",
-       Replace(good, "select * from Table1 order by CODE", "select SEQNUM, DESCRIPTION from Table1"),
+       Replace(good, "select * from Table1 order by CODE, SEQNUM", "select SEQNUM, DESCRIPTION from Table1"),
        lineOf("FillListBox: TQuery") + ": FillListBox: field FillListBoxCODE (CODE) is not a column of the result"},
       {"display item of a column that the list lacks", Replace(bareList, "\"Display Table1.CODE\"", "\"Display Table1.NOPE\""),
        lineOf("ListBox1: TListBox") + ": ListBox1: the list query FillListBox gives no field NOPE"},
       {"column box of a column that the list lacks",
-       Replace(bareList, "select * from Table1 order by CODE", "select CODE, DESCRIPTION from Table1"),
+       Replace(bareList, "select * from Table1 order by CODE, SEQNUM", "select CODE, DESCRIPTION from Table1"),
        lineOf("Edit1: TEdit") + ": Edit1: the list query FillListBox gives no field SEQNUM"},
       // A list query that the design opens: its faults, and handlers that
       // would run before the form has been created.
       {"opened list query on a missing table",
-       Replace(opened("FillListBoxAfterOpen"), "select * from Table1 order by CODE", "select * from NoSuch"),
+       Replace(opened("FillListBoxAfterOpen"), "select * from Table1 order by CODE, SEQNUM", "select * from NoSuch"),
        lineOf("FillListBox: TQuery") + ": FillListBox: no such table: NoSuch"},
       {"list click on opening", opened("ListBox1Click"),
        lineOf("  AfterOpen = FillListBoxAfterOpen") +

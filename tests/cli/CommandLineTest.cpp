@@ -98,6 +98,7 @@ const std::vector<CommandLineCase> kCases = {
     {"FormAndNewForm", {"--form", "t.form", "--new-form", "A", "T"}, "", 2, "", {},
      {"vornikp: --form and --new-form do not go together.\n"}},
     {"OutputWithoutNewForm", {"--output", "t.form"}, "", 2, "", {}, {"vornikp: --output goes with --new-form.\n"}},
+    {"ListWithoutNewForm", {"--list", "CODE"}, "", 2, "", {}, {"vornikp: --list goes with --new-form.\n"}},
     {"FormWithoutFile", {"--form"}, "", 2, "", {}, {"vornikp: Missing value after '--form'.\n"}},
     {"FormWithAnEmptyFile", {"--form="}, "", 2, "", {}, {"vornikp: --form needs a file name.\n"}},
     {"NoDisplay", {}, "", 1, "", {},
@@ -168,6 +169,10 @@ TEST_F(NewFormTest, WritesTheDesignOnceAndSaysWhyNot) {
   run = RunProgram({"--new-form", "TEST_DB", "table1"}, "", out, err);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, written) << "standard output without --output";
+  run = RunProgram({"--new-form", "TEST_DB", "Table1", "--list", "description"}, "", out, err);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Items = \"Display Table1.DESCRIPTION\", \"DataGroup 1\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("order by DESCRIPTION, SEQNUM"), std::string::npos) << run.out;
 
   const struct {
     std::vector<std::string> args;
@@ -180,6 +185,8 @@ TEST_F(NewFormTest, WritesTheDesignOnceAndSaysWhyNot) {
        "vornikp: cannot write /nonexistent-folder/t.form: No such file or directory\n"},
       {{"--new-form", "TEST_DB", "Log"}, 0,
        "vornikp: The table Log has no primary key: the editor adds rows, but offers no Update and no Delete.\n"},
+      {{"--new-form", "TEST_DB", "Table1", "--list", "NOTES"}, 1,
+       "vornikp: The table Table1 has no column NOTES that the editor's boxes carry, so the list cannot show it.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[2]);

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "../DatabaseImpl.h"
 #include "../Engine.h"
@@ -25,26 +26,44 @@ std::string Str(const QString& s) { return s.toStdString(); }
 
 // PostgreSQL: the type's own name, identities and computed columns, which
 // Qt's record does not tell apart from other columns (it gives a computed
-// column's expression as its default), and defaults (it gives an empty
-// text for a default of '').
+// column's expression as its default), defaults (it gives an empty text for
+// a default of ''), and what the type's text form takes: Qt's record gives
+// the storage size of a type that is not a character type (4 for an enum),
+// a domain as text. A domain counts as its base type. Then the relation:
+// a table, a partitioned table or a view, and what it lets a program do.
 // Run as the unnamed statement (PQexecParams), as every statement with
 // parameters is here (Engine::RunWithParams).
 void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   PGconn* c = PostgreSQLHandle(db);
-  const std::string table = Str(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
-  const char* values[] = {table.c_str()};
-  PGresult* r = c && PQstatus(c) == CONNECTION_OK && !PQisBusy(c)
-                    ? PQexecParams(c,
-                                   "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity, "
-                                   "a.attgenerated, a.atthasdef "
-                                   "FROM pg_attribute a WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 "
-                                   "AND NOT a.attisdropped",
-                                   1, nullptr, values, nullptr, nullptr, 0)
-                    : nullptr;
-  if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
-    PQclear(r);
-    SchemaFailure(alias, "cannot read the columns of " + schema.Name);
-  }
+  const std::string bare = Str(EscapedIdentifier(db, schema.Name, QSqlDriver::TableName));
+  const std::string table =
+      schema.Schema.empty() ? bare : Str(EscapedIdentifier(db, schema.Schema, QSqlDriver::TableName)) + "." + bare;
+  const char* values[] = {table.c_str(), bare.c_str()};
+  const Oid types[] = {25, 25};  // text: a query may leave the second out
+  auto run = [&](const char* sql) {
+    PGresult* r = c && PQstatus(c) == CONNECTION_OK && !PQisBusy(c)
+                      ? PQexecParams(c, sql, 2, types, values, nullptr, nullptr, 0)
+                      : nullptr;
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+      PQclear(r);
+      SchemaFailure(alias, "cannot read the columns of " + schema.Name);
+    }
+    return r;
+  };
+  PGresult* r = run(
+      "WITH col AS (SELECT a.attname, a.attnum, format_type(a.atttypid, a.atttypmod) AS type, a.attidentity, "
+      "a.attgenerated, a.atthasdef, pg_get_expr(d.adbin, d.adrelid) AS def, "
+      "CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS base, "
+      "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS mod "
+      "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+      "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+      "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped) "
+      "SELECT col.attname, col.type, col.attidentity, col.attgenerated, col.atthasdef, coalesce(col.def, ''), "
+      "b.typname, b.typtype, col.mod, "
+      "coalesce((SELECT max(length(e.enumlabel)) FROM pg_enum e WHERE e.enumtypid = col.base), -1), "
+      "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = to_regclass($1) AND i.indisunique "
+      "AND i.indnkeyatts = 1 AND i.indkey[0] = col.attnum AND i.indpred IS NULL) "
+      "FROM col JOIN pg_type b ON b.oid = col.base");
   const int rows = PQntuples(r);
   for (int row = 0; row < rows; ++row) {
     const std::string name = PQgetvalue(r, row, 0);
@@ -56,8 +75,59 @@ void CompletePostgreSQL(QSqlDatabase& db, TTableSchema& schema, const std::strin
       if (!identity.empty()) col.Generated = true;
       if (computed || identity == "a") col.ReadOnly = true;
       col.HasDefault = PQgetvalue(r, row, 4)[0] == 't' && !computed;
+      col.Default = col.HasDefault ? PQgetvalue(r, row, 5) : "";
+      const std::string base = PQgetvalue(r, row, 6);
+      const bool isEnum = PQgetvalue(r, row, 7)[0] == 'e';
+      const int mod = std::atoi(PQgetvalue(r, row, 8));
+      col.Unique = PQgetvalue(r, row, 10)[0] == 't';
+      col.Uuid = base == "uuid";
+      // The kind of a domain is its base type's (Qt's record gives text).
+      if (base == "int2" || base == "int4" || base == "int8") col.Kind = TColumnKind::Integer;
+      else if (base == "numeric" || base == "float4" || base == "float8") col.Kind = TColumnKind::Decimal;
+      else if (base == "bool") col.Kind = TColumnKind::Boolean;
+      else if (base == "varchar" || base == "bpchar" || base == "text") col.Kind = TColumnKind::Text;
+      // Only a character type has a width; Qt's record gives the others'
+      // storage size.
+      col.Width = (base == "varchar" || base == "bpchar") && mod > 4 ? mod - 4 : -1;
+      if (base == "numeric" && mod > 4) col.Scale = (mod - 4) & 0xFFFF;
+      if (isEnum) col.TextWidth = std::atoi(PQgetvalue(r, row, 9));
+      else if (col.Uuid) col.TextWidth = 36;
     }
   }
+  PQclear(r);
+
+  // relkind p: partitioned; v, m: a view. The bits of
+  // pg_relation_is_updatable: 4 UPDATE, 8 INSERT, 16 DELETE. A trigger
+  // before or instead of an INSERT (tgtype bits: 2 before, 4 insert, 64
+  // instead) may fill any column.
+  r = run("SELECT c.relkind, pg_relation_is_updatable(c.oid, true), "
+          "EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND NOT g.tgisinternal "
+          "AND (g.tgtype & 4) <> 0 AND (g.tgtype & 66) <> 0), coalesce(to_regclass($2) = c.oid, false) "
+          "FROM pg_class c WHERE c.oid = to_regclass($1)");
+  if (PQntuples(r) == 1) {
+    const char kind = PQgetvalue(r, 0, 0)[0];
+    schema.Kind = kind == 'p' ? TRelationKind::PartitionedTable
+                  : kind == 'v' || kind == 'm' ? TRelationKind::View
+                                               : TRelationKind::Table;
+    const int can = std::atoi(PQgetvalue(r, 0, 1));
+    schema.Updatable = (can & 4) != 0;
+    schema.Insertable = (can & 8) != 0;
+    schema.Deletable = (can & 16) != 0;
+    const bool trigger = PQgetvalue(r, 0, 2)[0] == 't';
+    schema.ReachedByName = PQgetvalue(r, 0, 3)[0] == 't';
+    for (TColumnSchema& col : schema.Columns) col.TriggerFilled = trigger;
+  }
+  PQclear(r);
+  if (!schema.PrimaryKey.empty()) return;
+  // Qt's primary index leaves out the key of a partitioned table.
+  r = run("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+          "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = to_regclass($1) AND i.indisprimary ORDER BY a.attnum");
+  for (int row = 0; row < PQntuples(r); ++row)
+    for (std::size_t i = 0; i < schema.Columns.size(); ++i)
+      if (schema.Columns[i].Name == PQgetvalue(r, row, 0)) {
+        schema.Columns[i].Key = true;
+        schema.PrimaryKey.push_back(static_cast<int>(i));
+      }
   PQclear(r);
 }
 

@@ -10,8 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "../../../SysUtils.h"
 #include "../DatabaseImpl.h"
@@ -59,12 +61,35 @@ int DeclaredWidth(const QString& declared) {
 // text for both a missing default and an empty one) and the row id.
 void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) {
   QSqlQuery q(db);
-  q.prepare(QStringLiteral(
-      "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+  // A qualified name: "main.", "temp." or an attached database's name.
+  const QString in = schema.Schema.empty() ? QString()
+                                           : EscapedIdentifier(db, schema.Schema, QSqlDriver::TableName) +
+                                                 QLatin1Char('.');
+  const QString master = in.isEmpty() ? QStringLiteral("sqlite_master") : in + QStringLiteral("sqlite_master");
+  q.prepare(QStringLiteral("SELECT name FROM ") + master +
+            QStringLiteral(" WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
   q.addBindValue(QString::fromStdString(schema.Name));
   if (q.exec() && q.next()) schema.Name = Str(q.value(0).toString());
   q.finish();
-  if (!q.exec(QStringLiteral("PRAGMA table_info(") +
+  if (!schema.Schema.empty()) {
+    // The bare name finds the first database that has the table, temp
+    // first, then main, then the attached ones in their order.
+    std::vector<std::string> order;
+    if (q.exec(QStringLiteral("PRAGMA database_list")))
+      while (q.next()) order.push_back(Str(q.value(1).toString()));
+    q.finish();
+    std::stable_partition(order.begin(), order.end(), [](const std::string& d) { return d == "temp"; });
+    for (const std::string& d : order) {
+      QSqlQuery has(db);
+      has.prepare(QStringLiteral("SELECT 1 FROM ") + EscapedIdentifier(db, d, QSqlDriver::TableName) +
+                  QStringLiteral(".sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+      has.addBindValue(QString::fromStdString(schema.Name));
+      if (!has.exec() || !has.next()) continue;
+      schema.ReachedByName = CompareText(d, schema.Schema) == 0;
+      break;
+    }
+  }
+  if (!q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("table_info(") +
               EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) + QLatin1Char(')')))
     SchemaFailure(alias, "cannot read the columns of " + schema.Name);
   while (q.next()) {
@@ -80,7 +105,53 @@ void CompleteSqlite(QSqlDatabase& db, TTableSchema& schema, const std::string& a
                     declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
       if (c.Kind == TColumnKind::Text) c.Width = DeclaredWidth(declared);
       c.HasDefault = !q.value(4).isNull();
+      c.Default = c.HasDefault ? Str(q.value(4).toString()) : "";
+      // NUMERIC(10,2), DECIMAL(8,2): the second number.
+      static const QRegularExpression scale(QStringLiteral("\\(\\s*\\d+\\s*,\\s*(\\d{1,4})\\s*\\)"));
+      if (const QRegularExpressionMatch m = scale.match(declared); m.hasMatch() && c.Kind == TColumnKind::Decimal)
+        c.Scale = m.captured(1).toInt();
+      c.TypeChecked = false;
+      c.Uuid = declared.trimmed().compare(QLatin1String("UUID"), Qt::CaseInsensitive) == 0;
+      if (c.Uuid) c.TextWidth = 36;
     }
+  }
+  q.finish();
+  // A column alone in a unique index without a condition.
+  std::vector<std::string> uniqueIndexes;
+  if (q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("index_list(") + EscapedIdentifier(db, schema.Name, QSqlDriver::TableName) +
+             QLatin1Char(')')))
+    while (q.next())
+      if (q.value(2).toInt() == 1 && q.value(4).toInt() == 0) uniqueIndexes.push_back(Str(q.value(1).toString()));
+  q.finish();
+  for (const std::string& index : uniqueIndexes) {
+    if (!q.exec(QStringLiteral("PRAGMA ") + in + QStringLiteral("index_info(") + EscapedIdentifier(db, index, QSqlDriver::TableName) +
+                QLatin1Char(')')))
+      continue;
+    std::vector<std::string> names;
+    while (q.next()) names.push_back(Str(q.value(2).toString()));
+    q.finish();
+    if (names.size() != 1) continue;
+    for (TColumnSchema& c : schema.Columns)
+      if (CompareText(c.Name, names[0]) == 0) c.Unique = true;
+  }
+  // A view takes changes only through its INSTEAD OF triggers, and its
+  // INSTEAD OF INSERT trigger may fill any column (a trigger before an
+  // INSERT into a table cannot change the row).
+  q.prepare(QStringLiteral("SELECT type, (SELECT group_concat(upper(sql), ' ') FROM ") + master +
+            QStringLiteral(" t WHERE t.type = 'trigger' AND t.tbl_name = m.name COLLATE NOCASE) FROM ") + master +
+            QStringLiteral(" m WHERE m.name = ? COLLATE NOCASE AND m.type IN ('table', 'view')"));
+  q.addBindValue(QString::fromStdString(schema.Name));
+  if (q.exec() && q.next()) {
+    const QString triggers = q.value(1).toString().simplified();
+    auto has = [&](const char* words) { return triggers.contains(QLatin1String(words)); };
+    if (q.value(0).toString() == QLatin1String("view")) {
+      schema.Kind = TRelationKind::View;
+      schema.Insertable = has("INSTEAD OF INSERT");
+      schema.Updatable = has("INSTEAD OF UPDATE");
+      schema.Deletable = has("INSTEAD OF DELETE");
+    }
+    const bool filled = has("INSTEAD OF INSERT");
+    for (TColumnSchema& c : schema.Columns) c.TriggerFilled = filled;
   }
 }
 
