@@ -67,6 +67,32 @@ TEST(PostgreSQLOptionsTest, TheDefaultTimeoutOnlyWhereNothingSetsOne) {
   }
 }
 
+// Whether one snapshot's text may see a transaction done that another does
+// not: what a read may have missed before listening started.
+TEST(PostgreSQLSnapshotTest, OnlyATransactionDoneInTheLaterOneCounts) {
+  struct Case {
+    const char *later, *earlier;
+    bool seesMore;
+  };
+  const Case cases[] = {
+      {"100:100:", "100:100:", false},
+      {"100:101:", "100:100:", true},              // 100 began and ended since
+      {"100:100:", "100:101:", false},             // the other way round
+      {"100:102:100,101", "100:100:", false},      // begun since, still running
+      {"100:102:101", "100:100:", true},           // 100 of them is done
+      {"101:101:", "100:101:100", true},           // running then, done now
+      {"100:103:100,101,102", "100:101:100", false},  // all still running
+      {"100:103:100,102", "100:101:100", true},       // 101 began and ended since
+      {"not a snapshot", "100:100:", true},
+      {"100:100:", "", true},
+      {"100:100:7x", "100:100:", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.later) + " against " + c.earlier);
+    EXPECT_EQ(platform_internal::PostgreSQLSnapshotSeesMore(c.later, c.earlier), c.seesMore);
+  }
+}
+
 class PostgresTest : public ::testing::Test {
  protected:
   void SetUp() override {

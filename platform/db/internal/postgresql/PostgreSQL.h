@@ -92,6 +92,11 @@ std::string PostgreSQLChangeStamp(pg_conn* connection);
 // not idle. Equal snapshots, taken on any connections of one server, mean
 // that no transaction that changed anything committed in between.
 std::string PostgreSQLSnapshot(pg_conn* connection);
+// Whether the snapshot `later` (PostgreSQLSnapshot's text) may see a
+// transaction as done that `earlier` does not: true unless every
+// transaction that `later` sees, `earlier` sees too (and true for a text
+// that is not a snapshot).
+bool PostgreSQLSnapshotSeesMore(const std::string& later, const std::string& earlier);
 
 // ---- The engine's own reader ----
 // libpq on the connection that Qt SQL opened, in single-row mode

@@ -200,7 +200,9 @@ class PostgreSQLLook : public ChangeLook {
         break;
       case PgChange::Listening:
         listening_ = true;
-        if (readSnapshot_.empty() || readSnapshot_ != change.snapshot) found_(kSettleMs);
+        // A read after the start of listening missed nothing: the changes
+        // since are announced (this component's own among them, told apart).
+        if (readSnapshot_.empty() || PostgreSQLSnapshotSeesMore(change.snapshot, readSnapshot_)) found_(kSettleMs);
         readSnapshot_.clear();
         probe_ = change.text;
         probePending_ = true;

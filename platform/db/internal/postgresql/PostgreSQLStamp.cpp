@@ -2,6 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "../DriverHandle.h"
 #include "PostgreSQL.h"
 
@@ -33,6 +39,49 @@ std::string PostgreSQLChangeStamp(pg_conn* connection) {
 
 std::string PostgreSQLSnapshot(pg_conn* connection) {
   return PostgreSQLQueryText(connection, "select pg_current_snapshot()::text");
+}
+
+namespace {
+
+// "xmin:xmax:xip,..." (pg_snapshot's text): the transactions below xmax
+// that are not in progress are done.
+struct Snapshot {
+  std::uint64_t xmin = 0;
+  std::uint64_t xmax = 0;
+  std::set<std::uint64_t> running;
+  bool Sees(std::uint64_t xid) const { return xid < xmax && running.count(xid) == 0; }
+};
+
+bool ParseSnapshot(const std::string& text, Snapshot& out) {
+  std::istringstream in(text);
+  char colon1 = 0;
+  char colon2 = 0;
+  if (!(in >> out.xmin >> colon1 >> out.xmax >> colon2) || colon1 != ':' || colon2 != ':' || out.xmax < out.xmin)
+    return false;
+  std::uint64_t xid = 0;
+  while (in >> xid) {
+    out.running.insert(xid);
+    char comma = 0;
+    if (!(in >> comma)) break;
+    if (comma != ',') return false;
+  }
+  return in.eof();
+}
+
+}  // namespace
+
+bool PostgreSQLSnapshotSeesMore(const std::string& later, const std::string& earlier) {
+  Snapshot l;
+  Snapshot e;
+  if (!ParseSnapshot(later, l) || !ParseSnapshot(earlier, e)) return true;
+  // Those in progress for `earlier` that `later` sees done.
+  for (std::uint64_t xid : e.running)
+    if (l.Sees(xid)) return true;
+  // Those that began from `earlier`'s xmax on and that `later` sees done.
+  if (l.xmax <= e.xmax) return false;
+  const auto from = l.running.lower_bound(e.xmax);
+  const auto unseen = static_cast<std::uint64_t>(std::distance(from, l.running.end()));
+  return unseen < l.xmax - e.xmax;
 }
 
 }  // namespace platform_internal
