@@ -46,11 +46,20 @@ struct TColumnSchema {
   bool Key = false;  // part of the primary key
 };
 
+// A foreign key: columns of the table whose values name a row of another
+// table (or of the same one).
+struct TForeignKey {
+  std::vector<int> Columns;                    // indices into Columns, in the key's order
+  std::string Table;                           // the referenced table, as the database stores it
+  std::vector<std::string> ReferencedColumns;  // as stored, in the same order
+};
+
 struct TTableSchema {
   std::string Name;  // as the database stores it
   TNameRule Rule = TNameRule::IgnoreCase;
   std::vector<TColumnSchema> Columns;  // in table order
   std::vector<int> PrimaryKey;         // indices into Columns, in table order; empty without one
+  std::vector<TForeignKey> ForeignKeys;  // in the order the database lists them
 
   // The column that a name written as SQL writes it names, or nullptr.
   const TColumnSchema* FindColumn(const std::string& written) const;

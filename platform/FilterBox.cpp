@@ -1,0 +1,94 @@
+#include "FilterBox.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "DesignRegistry.h"
+#include "ListBox.h"
+#include "Translate.h"
+#include "internal/ControlImpl.h"
+#include "internal/DesignSetters.h"
+
+using platform_internal::Q;
+using platform_internal::S;
+
+namespace {
+
+struct FilterImpl : platform_internal::ControlImpl {
+  FilterImpl() : ControlImpl(new QWidget), edit(new QLineEdit(widget.data())), count(new QLabel(widget.data())) {
+    auto* layout = new QHBoxLayout(widget.data());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(edit, 1);
+    layout->addWidget(count);
+    edit->setPlaceholderText(Q(Tr("FilterBox", "Filter")));
+    widget->setFocusProxy(edit);
+    width = 180;
+    height = 26;
+  }
+  QLineEdit* edit;
+  QLabel* count;
+  void ApplyCtl3D(bool on) override {
+    edit->setStyleSheet(on ? QString() : QStringLiteral("QLineEdit { border: 1px solid palette(dark); }"));
+  }
+};
+
+FilterImpl& ImplOf(const TFilterBox& box) { return static_cast<FilterImpl&>(box.Impl()); }
+
+// Escape empties a box that holds text, before the window's own Escape.
+class FilterKeys : public QObject {
+ public:
+  explicit FilterKeys(TFilterBox& box) : QObject(ImplOf(box).edit), box_(box) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    QLineEdit* edit = ImplOf(box_).edit;
+    if (k->key() != Qt::Key_Escape || edit->text().isEmpty()) return false;
+    e->accept();
+    if (e->type() == QEvent::KeyPress) {
+      edit->clear();
+      CallEventHandler(box_.OnChange, &box_);
+    }
+    return true;
+  }
+
+ private:
+  TFilterBox& box_;
+};
+
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return (n < 0 ? "-" : "") + digits;
+}
+
+}  // namespace
+
+TFilterBox::TFilterBox(TComponent* owner) : TControl(owner, std::make_unique<FilterImpl>()) {
+  FilterImpl& impl = ImplOf(*this);
+  impl.edit->installEventFilter(new FilterKeys(*this));
+  QObject::connect(impl.edit, &QLineEdit::textEdited, impl.edit, [this] { CallEventHandler(OnChange, this); });
+}
+
+std::string TFilterBox::Text() const { return S(ImplOf(*this).edit->text()); }
+
+void TFilterBox::SetText(const std::string& text) {
+  ImplOf(*this).edit->setText(Q(text));
+}
+
+std::string TFilterBox::CountText() const { return S(ImplOf(*this).count->text()); }
+void TFilterBox::SetCountText(const std::string& text) { ImplOf(*this).count->setText(Q(text)); }
+
+std::string FilterCountText(long long shown, long long all) {
+  return TrArgs(Tr("FilterBox", "%1 of %2"), {Grouped(shown), Grouped(all)});
+}
+
+void RegisterFilterBoxClass() {
+  TDesignClass c;
+  c.create = platform_internal::Factory<TFilterBox>();
+  c.properties["ListBox"] = platform_internal::ReferenceSetter(&TFilterBox::SetListBox, "a list box");
+  RegisterDesignClass("TFilterBox", c, "TControl");
+}
