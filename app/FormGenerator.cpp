@@ -4,6 +4,7 @@
 #include <atomic>
 #include <set>
 
+#include "EditorFinders.h"
 #include "platform/Platform.h"
 #include "platform/Translate.h"
 
@@ -251,6 +252,7 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
   layout.newButton = slot(0);
   if (plan.keyed) layout.deleteButton = slot(1);
   layout.updateButton = slot(plan.keyed ? 2 : 1);
+  PlaceFinders(plan, layout);
   return layout;
 }
 
@@ -284,6 +286,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
       .String("Font.Name", "System")
       .Integer("Font.Height", -17)
       .Name("OnCreate", "FormCreate");
+  WriteFilterBox(w, layout);
   Place(w.Component("ListBox1", "TListBox"), layout.list)
       .Boolean("Ctl3D", false)
       .Integer("ItemHeight", 20)
@@ -301,6 +304,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
     if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
     else w.Integer("TabOrder", tabOrder++);
     w.String("Text", c.text);
+    WriteLookupBox(w, plan, layout, at, "Edit" + std::to_string(i + 1), tabOrder);
   }
   auto button = [&](const std::string& name, const std::string& caption, const TDesignRect& place, int order) {
     Place(w.Component(name, "TButton"), place)
@@ -348,6 +352,7 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
   db.Open();
   const TTableSchema schema = FindEditorTable(db, alias, table);
   TEditorPlan plan = PlanEditorColumns(schema, [&db](const std::string& name) { return db.WriteIdentifier(name); });
+  PlanLookups(db, alias, schema, plan);
   const std::size_t listed = ChooseListedColumn(plan.columns);
   const TEditorLayout layout = LayOutEditor(plan);
   std::string text = WriteEditorDesign(alias, plan, listed, layout);

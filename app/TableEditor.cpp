@@ -196,6 +196,13 @@ void TTableEditor::FormCreate(TObject* Sender) {
     keyed_ = keyed_ || d->KeyFlag == "P";
   }
   ready_ = true;
+  try {
+    std::vector<std::pair<TControl*, std::string>> named;
+    for (const ColumnBox& c : columns_) named.emplace_back(c.box, c.field);
+    finders_.Attach(*this, *FillListBox, named, displayField_);
+  } catch (const EDesignError& e) {
+    DesignFault(*this, ExceptionText(e));
+  }
   EnableButtons();
   RecordEditor::KeepListCurrent(*this);
   FillListBox->Close();
@@ -232,6 +239,7 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   listed_ = true;
 
   for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());
+  finders_.Listed(items.Count());
   RecordEditor::SelectListedRow(*this);
 }
 
@@ -261,11 +269,13 @@ void TTableEditor::EnableButtons() {
   AddUpdate->SetEnabled(keyed_ || KindOfCaption(AddUpdate->Caption()) == TStatementKind::Insert);
   for (const ColumnBox& c : columns_)
     if (auto* edit = dynamic_cast<TEdit*>(c.box); edit && c.key) edit->SetReadOnly(!InNewRowMode());
+  finders_.EnableForMode(InNewRowMode());
 }
 
 void TTableEditor::NewCancelClick(TObject* Sender) {
   RequireCreated("NewCancelClick");
   cut_.clear();
+  finders_.ApplyPendingFilter();
   RecordEditor::NewCancel(*this, Sender, FirstBox());
   EnableButtons();
 }
@@ -280,7 +290,11 @@ bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
     cut.column.box->SetFocus();
     return false;
   }
-  return TDynSQLClass::ExecAddUpdate(Sender, Caption);
+  if (!finders_.KeysKnown()) return false;
+  if (!TDynSQLClass::ExecAddUpdate(Sender, Caption)) return false;
+  // The list is read next: with the filter typed meanwhile.
+  finders_.ApplyPendingFilter();
+  return true;
 }
 
 void TTableEditor::AddUpdateClick(TObject* Sender) {

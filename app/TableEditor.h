@@ -33,11 +33,16 @@
 // handler of the form's that an event asks for before the form has been
 // created (a list query opened in the design with AfterOpen =
 // ListBox1Click), at the line of the property that names it.
+//
+// A lookup box (TLookupBox) beside a key box and a filter box (TFilterBox)
+// above the list find rows (RowFinders.h); an unknown key in a lookup's
+// key box is refused before the statement.
 
 #include <string>
 #include <vector>
 
 #include "RecordEditor.h"
+#include "RowFinders.h"
 #include "framework/Dyninout.h"
 
 class TTableEditor : public TDynSQLClass {
@@ -116,6 +121,7 @@ class TTableEditor : public TDynSQLClass {
   bool ready_ = false;  // the creation handler has found the columns
   bool listed_ = false;  // the list query has listed its rows once
   std::vector<CutValue> cut_;  // boxes whose shown value was cut
+  RowFinders finders_;  // the lookups and the list's filter
 };
 
 extern TTableEditor* TableEditor;

@@ -1,7 +1,6 @@
 #include "FilterBox.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,20 +16,40 @@ using platform_internal::S;
 
 namespace {
 
+// The count sits inside the box at its right; typed text stops short of it.
+class FilterEdit : public QLineEdit {
+ public:
+  FilterEdit() : count(new QLabel(this)) {
+    count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    count->setForegroundRole(QPalette::PlaceholderText);
+  }
+  void SetCount(const QString& text) {
+    count->setText(text);
+    Place();
+  }
+  QLabel* count;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLineEdit::resizeEvent(e);
+    Place();
+  }
+
+ private:
+  void Place() {
+    const int w = count->text().isEmpty() ? 0 : count->sizeHint().width() + 6;
+    count->setGeometry(width() - w, 0, w, height());
+    setTextMargins(0, 0, w, 0);
+  }
+};
+
 struct FilterImpl : platform_internal::ControlImpl {
-  FilterImpl() : ControlImpl(new QWidget), edit(new QLineEdit(widget.data())), count(new QLabel(widget.data())) {
-    auto* layout = new QHBoxLayout(widget.data());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(edit, 1);
-    layout->addWidget(count);
+  FilterImpl() : ControlImpl(new FilterEdit), edit(static_cast<FilterEdit*>(widget.data())) {
     edit->setPlaceholderText(Q(Tr("FilterBox", "Filter")));
-    widget->setFocusProxy(edit);
     width = 180;
     height = 26;
   }
-  QLineEdit* edit;
-  QLabel* count;
+  FilterEdit* edit;
   void ApplyCtl3D(bool on) override {
     edit->setStyleSheet(on ? QString() : QStringLiteral("QLineEdit { border: 1px solid palette(dark); }"));
   }
@@ -59,13 +78,13 @@ class FilterKeys : public QObject {
   TFilterBox& box_;
 };
 
-std::string Grouped(long long n) {
+}  // namespace
+
+std::string GroupedNumber(long long n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
   return (n < 0 ? "-" : "") + digits;
 }
-
-}  // namespace
 
 TFilterBox::TFilterBox(TComponent* owner) : TControl(owner, std::make_unique<FilterImpl>()) {
   FilterImpl& impl = ImplOf(*this);
@@ -79,11 +98,11 @@ void TFilterBox::SetText(const std::string& text) {
   ImplOf(*this).edit->setText(Q(text));
 }
 
-std::string TFilterBox::CountText() const { return S(ImplOf(*this).count->text()); }
-void TFilterBox::SetCountText(const std::string& text) { ImplOf(*this).count->setText(Q(text)); }
+std::string TFilterBox::CountText() const { return S(ImplOf(*this).edit->count->text()); }
+void TFilterBox::SetCountText(const std::string& text) { ImplOf(*this).edit->SetCount(Q(text)); }
 
 std::string FilterCountText(long long shown, long long all) {
-  return TrArgs(Tr("FilterBox", "%1 of %2"), {Grouped(shown), Grouped(all)});
+  return TrArgs(Tr("FilterBox", "%1 of %2"), {GroupedNumber(shown), GroupedNumber(all)});
 }
 
 void RegisterFilterBoxClass() {

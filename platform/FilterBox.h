@@ -35,6 +35,8 @@ class TFilterBox : public TControl {
 
 // "12 of 3,503": the rows shown of all, with thousands grouped by commas.
 std::string FilterCountText(long long shown, long long all);
+// "3,503".
+std::string GroupedNumber(long long n);
 
 // Registers TFilterBox and its properties for designs.
 void RegisterFilterBoxClass();

@@ -2,7 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -57,11 +56,7 @@ class SuggestionModel : public QAbstractListModel {
 };
 
 struct LookupImpl : platform_internal::ControlImpl {
-  LookupImpl() : ControlImpl(new QWidget), edit(new QLineEdit(widget.data())) {
-    auto* layout = new QHBoxLayout(widget.data());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit);
-    widget->setFocusProxy(edit);
+  LookupImpl() : ControlImpl(new QLineEdit), edit(static_cast<QLineEdit*>(widget.data())) {
     width = 250;
     height = 26;
     model.setParent(edit);
