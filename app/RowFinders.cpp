@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "FormGenerator.h"
 #include "RecordEditor.h"
 #include "TableEditor.h"
 #include "platform/Platform.h"
@@ -50,6 +51,16 @@ std::vector<std::pair<std::string, std::size_t>> TopLevelWords(const std::string
     }
   }
   return words;
+}
+
+// The form's table, as its column descriptors name it ("TABLE.COLUMN").
+std::string OwnTable(const TDynSQLClass& form) {
+  for (const TParmDescriptor* d = form.GetParmFirst(); d; d = d->Next) {
+    const std::string column = d->ColumnName.str();
+    const std::size_t dot = column.find('.');
+    if (d->ControlClass != "TQuery" && dot != std::string::npos) return IdentifierText(column.substr(0, dot));
+  }
+  return "";
 }
 
 }  // namespace
@@ -175,6 +186,31 @@ struct RowFinders::Lookup {
     box->SetSuggestions(rows, more);
   }
 
+  std::unique_ptr<TTableEditor> opened;  // the editor that F2 opened
+  std::string ownTable;                  // the form's table, as stored
+
+  // F2: the key's row, in an editor of its table.
+  void OpenRow() {
+    const std::string key = box->KeyBox()->Text();
+    if (key.empty() || !NameOf(key)) return;
+    const RecordEditor::KeptRow row{{box->LookupKey()}, {key}};
+    if (!ownTable.empty() && CompareText(ownTable, box->LookupTable()) == 0) {
+      form->KeptListRow = row;
+      RecordEditor::ReopenList(*form);
+      return;
+    }
+    TDatabase* db = TDatabase::Find(form->FillListBox->DatabaseName());
+    const std::string resource = box->LookupTable() + " (" + form->DesignResource() + ", " + box->Name() + ")";
+    const std::string text = GenerateEditorDesign(db->AliasName(), db->WriteIdentifier(box->LookupTable())).text;
+    opened.reset();
+    auto editor = std::make_unique<TTableEditor>(nullptr, resource);
+    editor->InitializeFormFromText(text, resource);
+    editor->KeptListRow = row;
+    RecordEditor::ReopenList(*editor);
+    editor->Show();
+    opened = std::move(editor);
+  }
+
   void More() {
     if (typed.empty() || phase >= 2) return;
     bool more = false;
@@ -285,6 +321,8 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       box->OnSearch = [l](TLookupBox&, const std::string& text) { l->Search(text); };
       box->OnMore = [l](TLookupBox&) { l->More(); };
       box->OnKeyChange = [l](TObject*) { l->ShowName(); };
+      box->OnOpenRow = [l](TObject*) { l->OpenRow(); };
+      lookup->ownTable = OwnTable(form);
       lookups_.push_back(std::move(lookup));
     } else if (auto* filterBox = dynamic_cast<TFilterBox*>(c)) {
       const std::string at = filterBox->Name() + ": ";
@@ -311,6 +349,12 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       filter_ = std::move(filter);
     }
   }
+}
+
+TTableEditor* RowFinders::OpenedEditor() const {
+  for (const auto& l : lookups_)
+    if (l->opened) return l->opened.get();
+  return nullptr;
 }
 
 void RowFinders::Listed(int rows) {

@@ -8,7 +8,10 @@
 // the server, ignoring case: names that start with the text first, then
 // those that contain it, 50 at a time, more as the list scrolls to its
 // end. A key that the table does not hold is refused before an Add or
-// Update, naming the column and the table.
+// Update, naming the column and the table. F2 in the lookup box opens the
+// key's row in an editor of its own table, generated from its schema as
+// --new-form writes it (a key into the form's own table selects the row in
+// its list instead).
 //
 // The filter box (TFilterBox) narrows the list to the rows whose listed
 // column contains its text, ignoring case: the condition becomes part of
@@ -67,6 +70,10 @@ class RowFinders {
   void ApplyPendingFilter();
   // The filter takes no text in new-row mode.
   void EnableForMode(bool newRow);
+  // The editor that F2 in a lookup box last opened on the key's row (an
+  // editor of the referenced table, generated from its schema), while it
+  // is open; nullptr otherwise.
+  TTableEditor* OpenedEditor() const;
 
  private:
   struct Lookup;

@@ -74,6 +74,9 @@ class TTableEditor : public TDynSQLClass {
   // reaches (a generated key is none), else the first column box.
   TControl& FirstBox() const;
 
+  // The editor that F2 in a lookup box opened on its row (RowFinders.h).
+  TTableEditor* OpenedRowEditor() const { return finders_.OpenedEditor(); }
+
  protected:
   // Checks the design's conventions, before the creation handler runs.
   void Loaded() override;

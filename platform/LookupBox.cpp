@@ -10,6 +10,7 @@
 #include "DesignRegistry.h"
 #include "Edit.h"
 #include "Exceptions.h"
+#include "Translate.h"
 #include "internal/ControlImpl.h"
 #include "internal/DesignSetters.h"
 
@@ -59,14 +60,20 @@ struct LookupImpl : platform_internal::ControlImpl {
   LookupImpl() : ControlImpl(new QLineEdit), edit(static_cast<QLineEdit*>(widget.data())) {
     width = 250;
     height = 26;
-    model.setParent(edit);
   }
-  ~LookupImpl() override { delete list.data(); }
+  // The keys' filter goes first (the box's end takes its focus away,
+  // which the filter would handle), and the list before the model that it
+  // shows.
+  ~LookupImpl() override {
+    delete keys.data();
+    delete list.data();
+  }
 
   QLineEdit* edit;
   SuggestionModel model;
   QPointer<QListView> list;  // a child of the window, made when first shown
   QString shownName;         // the name that the program set
+  QPointer<QObject> keys;    // the box's keys (LookupKeys)
 
   void ApplyCtl3D(bool on) override {
     edit->setStyleSheet(on ? QString() : QStringLiteral("QLineEdit { border: 1px solid palette(dark); }"));
@@ -81,6 +88,9 @@ struct LookupImpl : platform_internal::ControlImpl {
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->hide();
+    QObject::connect(list, &QListView::clicked, edit, [this](const QModelIndex& i) {
+      if (i.isValid()) static_cast<TLookupBox*>(control)->Choose(i.row());
+    });
     return list;
   }
 
@@ -93,7 +103,8 @@ struct LookupImpl : platform_internal::ControlImpl {
       return;
     }
     QWidget* window = widget->window();
-    const int rowHeight = std::max(l->sizeHintForRow(0), edit->fontMetrics().height() + 4);
+    const int hint = l->sizeHintForRow(0);
+    const int rowHeight = hint > 0 ? hint : edit->fontMetrics().height() + 4;
     const int rows = std::min(kShownRows, static_cast<int>(model.rows.size()));
     const int h = rows * rowHeight + 2 * l->frameWidth();
     QPoint at = edit->mapTo(window, QPoint(0, edit->height()));
@@ -165,6 +176,10 @@ class LookupKeys : public QObject {
         if (impl.Current() < 0) return false;
         box_.Choose(impl.Current());
         return true;
+      case Qt::Key_F2:
+        impl.HideList();
+        CallEventHandler(box_.OnOpenRow, &box_);
+        return true;
       case Qt::Key_Escape:
         if (!impl.Shown()) return false;
         impl.HideList();
@@ -183,7 +198,9 @@ class LookupKeys : public QObject {
 
 TLookupBox::TLookupBox(TComponent* owner) : TControl(owner, std::make_unique<LookupImpl>()) {
   LookupImpl& impl = ImplOf(*this);
-  impl.edit->installEventFilter(new LookupKeys(*this));
+  impl.edit->setToolTip(Q(Tr("LookupBox", "Type to find a row by its name; F2 opens the row.")));
+  impl.keys = new LookupKeys(*this);
+  impl.edit->installEventFilter(impl.keys);
   impl.model.wantMore = [this] {
     if (OnMore) OnMore(*this);
   };

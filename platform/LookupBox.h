@@ -6,7 +6,8 @@
 // the box. Up and Down choose a suggestion, Enter or a click takes its key
 // into the key box (as if typed there), Escape closes the list. The list
 // asks for more rows (OnMore) when it is scrolled or moved to its end and
-// the program said that there are more.
+// the program said that there are more. F2 asks to open the key's row
+// (OnOpenRow).
 //
 // The table, key and name columns (LookupTable, LookupKey, LookupDisplay)
 // are the stored names of what the program searches; the box itself reads
@@ -69,6 +70,8 @@ class TLookupBox : public TControl {
   std::function<void(TLookupBox& box)> OnMore;
   // The key box's text has changed, by the program or by typing.
   TNotifyEvent OnKeyChange;
+  // F2 in the box: the user asks to open the key box's row.
+  TNotifyEvent OnOpenRow;
 
  private:
   TEdit* keyBox_ = nullptr;

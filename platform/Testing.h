@@ -30,7 +30,7 @@ void TypeText(TControl& control, const std::string& text);
 // end from the clipboard (Ctrl+V).
 void Paste(TControl& control, const std::string& text);
 // A key press on the control that has the focus in that form ("Tab",
-// "Down", "Up", "Return", "Space", a letter), optionally with Alt.
+// "Down", "Up", "Return", "Space", "F2", a letter), optionally with Alt.
 void PressKey(TForm& form, const std::string& key, bool alt = false);
 // Lets the toolkit handle pending events (paints, deferred updates).
 void ProcessEvents();

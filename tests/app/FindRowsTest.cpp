@@ -146,6 +146,28 @@ TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   EXPECT_EQ(lookup.Text(), "");
 }
 
+// F2 opens the key's row in an editor of the referenced table.
+TEST_P(FindRowsTest, F2OpensTheRowInAnEditorOfItsOwn) {
+  TTableEditor& e = OpenTrack();
+  e.ListBox1->SetItemIndex(5);
+  e.ListBox1Click(e.ListBox1);
+  const std::string key = Box(e, 3).Text();
+  const std::string name = Lookup(e).Text();
+  ASSERT_FALSE(name.empty());
+  Lookup(e).SetFocus();
+  Testing::PressKey(e, "F2");
+  TTableEditor* album = e.OpenedRowEditor();
+  ASSERT_NE(album, nullptr);
+  EXPECT_TRUE(Testing::WidgetShown(*album));
+  EXPECT_EQ(Box(*album, 1).Text(), key);
+  EXPECT_EQ(Box(*album, 2).Text(), name);
+  EXPECT_EQ(album->ListBox1->Items().Strings(album->ListBox1->ItemIndex()), name);
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  // The editor goes with the lookup's form, which goes with the focus in
+  // its lookup box.
+  Lookup(e).SetFocus();
+}
+
 TEST_P(FindRowsTest, AnUnknownKeyIsRefusedNamingTheColumnAndTheTable) {
   TTableEditor& e = OpenTrack();
   const std::string trackid = Box(e, 1).Text();
