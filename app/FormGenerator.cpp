@@ -301,7 +301,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
     Place(w.Component("Label" + std::to_string(i + 1), "TLabel"), layout.labels.at(at)).String("Caption", c.caption);
     Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)).Boolean("Ctl3D", false);
     // As in the sample editors, Tab passes a generated key by.
-    if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
+    if (c.generatedKey) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3 + static_cast<int>(plan.lookups.size()));
     else w.Integer("TabOrder", tabOrder++);
     w.String("Text", c.text);
     WriteLookupBox(w, plan, layout, at, "Edit" + std::to_string(i + 1), tabOrder);
