@@ -1,6 +1,8 @@
 #include "RowFinders.h"
 
 #include <cctype>
+#include <initializer_list>
+#include <string_view>
 
 #include "FormGenerator.h"
 #include "RecordEditor.h"
@@ -51,6 +53,13 @@ std::vector<std::pair<std::string, std::size_t>> TopLevelWords(const std::string
     }
   }
   return words;
+}
+
+// The pieces of a text, one after the other.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view p : parts) text += p;
+  return text;
 }
 
 // The form's table, as its column descriptors name it ("TABLE.COLUMN").
@@ -300,7 +309,7 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       const TTableSchema schema = db->TableSchema(table);
       for (const std::string& column : {box->LookupKey(), box->LookupDisplay()})
         if (!schema.FindColumn(db->WriteIdentifier(column)))
-          throw EDesignError(at + "the table " + box->LookupTable() + " has no column " + column);
+          throw EDesignError(Joined({at, "the table ", box->LookupTable(), " has no column ", column}));
       auto lookup = std::make_unique<Lookup>();
       lookup->form = &form;
       lookup->box = box;
@@ -310,18 +319,24 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       const std::string key = db->WriteIdentifier(box->LookupKey());
       const std::string display = db->WriteIdentifier(box->LookupDisplay());
       const std::string folded = FoldedText(*db, display);
-      const std::string select = "select " + key + ", " + display + " from " + table + " where ";
-      const std::string order = " order by " + folded + ", " + key + " limit :take offset :skip";
-      const std::string like = folded + " like " + FoldedPattern(*db, ":prefix") + " escape '\\'";
-      Lookup::SetUp(lookup->name, list.DatabaseName(), "select " + display + " from " + table + " where " + key + " = :key");
-      Lookup::SetUp(lookup->prefix, list.DatabaseName(), select + like + order);
+      const std::string select = Joined({"select ", key, ", ", display, " from ", table, " where "});
+      const std::string order = Joined({" order by ", folded, ", ", key, " limit :take offset :skip"});
+      const std::string like = Joined({folded, " like ", FoldedPattern(*db, ":prefix"), " escape '\\'"});
+      Lookup::SetUp(lookup->name, list.DatabaseName(),
+                    Joined({"select ", display, " from ", table, " where ", key, " = :key"}));
+      Lookup::SetUp(lookup->prefix, list.DatabaseName(), Joined({select, like, order}));
       Lookup::SetUp(lookup->contains, list.DatabaseName(),
-                    select + folded + " like " + FoldedPattern(*db, ":contains") + " escape '\\' and not " + like + order);
+                    Joined({select, folded, " like ", FoldedPattern(*db, ":contains"), " escape '\\' and not ", like,
+                            order}));
       Lookup* l = lookup.get();
       box->OnSearch = [l](TLookupBox&, const std::string& text) { l->Search(text); };
       box->OnMore = [l](TLookupBox&) { l->More(); };
       box->OnKeyChange = [l](TObject*) { l->ShowName(); };
       box->OnOpenRow = [l](TObject*) { l->OpenRow(); };
+      // A screen reader names it after its key's column, which no label
+      // next to it names.
+      if (box->AccessibleName().empty())
+        box->SetAccessibleName(TrArgs(Tr("RowFinders", "%1, the row's name"), {lookup->column}));
       lookup->ownTable = OwnTable(form);
       lookups_.push_back(std::move(lookup));
     } else if (auto* filterBox = dynamic_cast<TFilterBox*>(c)) {

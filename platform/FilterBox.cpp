@@ -89,6 +89,8 @@ std::string GroupedNumber(long long n) {
 TFilterBox::TFilterBox(TComponent* owner) : TControl(owner, std::make_unique<FilterImpl>()) {
   FilterImpl& impl = ImplOf(*this);
   impl.edit->installEventFilter(new FilterKeys(*this));
+  // No label names the box; a design may name it otherwise.
+  SetAccessibleName(Tr("FilterBox", "Filter"));
   QObject::connect(impl.edit, &QLineEdit::textEdited, impl.edit, [this] { CallEventHandler(OnChange, this); });
 }
 

@@ -28,6 +28,7 @@ std::vector<std::string> ReferencedKey(QSqlDatabase& db, std::string& table) {
     while (q.next())
       if (const int pk = q.value(5).toInt(); pk > 0) key[pk] = q.value(1).toString().toStdString();
   std::vector<std::string> columns;
+  columns.reserve(key.size());
   for (auto& [at, name] : key) columns.push_back(name);
   return columns;
 }
