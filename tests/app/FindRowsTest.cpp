@@ -226,6 +226,29 @@ TEST_P(FindRowsTest, TheFilterNarrowsTheListOnTheServerAndARefreshKeepsIt) {
   EXPECT_TRUE(filter.Enabled());
 }
 
+// A filter typed while a row's change is unsent waits for it; the conflict
+// check works with the filter on.
+TEST_P(FindRowsTest, AFilterWaitsForATypedChangeAndTheConflictCheckStillAsks) {
+  TTableEditor& e = OpenTrack();
+  TFilterBox& filter = Filter(e);
+  Testing::TypeText(filter, "zeb");
+  ASSERT_EQ(Box(e, 1).Text(), "1160");
+  Testing::TypeText(Box(e, 2), " mine");
+  Testing::TypeText(filter, "ra 2");
+  EXPECT_EQ(e.StatusText(), "The list will be filtered once the change is sent or cancelled.");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 12) << "not read again";
+  EXPECT_EQ(Box(e, 2).Text(), "Zebra 1160 mine") << "the typed change stays";
+
+  db->Exec("UPDATE track SET albumid = 5 WHERE trackid = 1160");
+  boxes.conflictAnswer = TConflictChoice::KeepMine;
+  Testing::Click(*e.AddUpdate);
+  ASSERT_EQ(boxes.conflicts.size(), 1u) << "another user's change asks";
+  EXPECT_EQ(db->Rows("select name from track where trackid = 1160"), (Rows{{"Zebra 1160 mine"}}));
+  // Read again after the Update, through the filter typed meanwhile.
+  EXPECT_EQ(e.ListBox1->Items().Count(), 5);  // Zebra 290, 2030, 2320, 2610, 2900
+  EXPECT_EQ(filter.CountText(), "5 of 3,503");
+}
+
 TEST(FilteredListSql, TheConditionGoesBeforeTheOrderAndBesideTheQuerysOwn) {
   struct Case {
     const char* sql;
