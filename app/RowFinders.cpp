@@ -149,10 +149,13 @@ struct RowFinders::Lookup {
     box->SetText(key.empty() ? "" : NameOf(key).value_or(""));
   }
 
-  // The next page of suggestions, from the phase and offset reached.
-  std::vector<TLookupRow> Page(bool& more) {
+  // The next page of suggestions, from the phase and offset reached. A
+  // keystroke's page (`keystroke`) ends with the names that start with the
+  // text when there are any: those that contain it read the whole table,
+  // and the list asks for them once it shows the first.
+  std::vector<TLookupRow> Page(bool& more, bool keystroke = false) {
     std::vector<TLookupRow> rows;
-    while (static_cast<int>(rows.size()) < kPage && phase < 2) {
+    while (static_cast<int>(rows.size()) < kPage && phase < 2 && !(keystroke && phase == 1 && !rows.empty())) {
       const int want = kPage - static_cast<int>(rows.size());
       TQuery& q = phase == 0 ? prefix : contains;
       q.Close();
@@ -191,7 +194,7 @@ struct RowFinders::Lookup {
       return;
     }
     bool more = false;
-    std::vector<TLookupRow> rows = Page(more);
+    std::vector<TLookupRow> rows = Page(more, true);
     box->SetSuggestions(rows, more);
   }
 

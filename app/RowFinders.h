@@ -6,8 +6,8 @@
 // that the key names in another table, read by the key whenever the key
 // box's text changes. Typing into it searches that table's name column on
 // the server, ignoring case: names that start with the text first, then
-// those that contain it, 50 at a time, more as the list scrolls to its
-// end. A key that the table does not hold is refused before an Add or
+// those that contain it (read once the first are shown), 50 at a time,
+// more as the list scrolls to its end. A key that the table does not hold is refused before an Add or
 // Update, naming the column and the table. F2 in the lookup box opens the
 // key's row in an editor of its own table, generated from its schema as
 // --new-form writes it (a key into the form's own table selects the row in

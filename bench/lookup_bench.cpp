@@ -103,6 +103,27 @@ void Measure(EngineRun& r, const std::string& designFile) {
     });
     Figure(tag + "lookup keystroke to suggestions, text few names contain, with index", ms, floorMs);
   }
+  {
+    // "album 199999": 1 name starts with it, shown at once; those that
+    // contain it (none here: the whole table read) follow once the list
+    // shows the first.
+    const std::string few = "album 19999";
+    const double ms = timedType(lookup, lookupFrom(few), "9", 5);
+    const int first = lookup.SuggestionCount();
+    const auto t = Clock::now();
+    Testing::WaitUntil([&] { return !lookup.MoreSuggestions(); }, 10000);
+    const double rest = MsSince(t) + ms;
+    const double floorMs = Median(5, [&](int) { r.floor.run(r.prefixSql, {"album 199999%", "51", "0"}); });
+    const double restFloor = Median(5, [&](int) {
+      r.floor.run(r.prefixSql, {"album 199999%", "51", "0"});
+      r.floor.run(r.containsSql, {"%album 199999%", "album 199999%", "50", "0"});
+    });
+    Figure(tag + "lookup keystroke to the names that start with a text (" + std::to_string(first) + "), with index",
+           ms, floorMs);
+    Figure(tag + "lookup keystroke to those that contain it too (" + std::to_string(lookup.SuggestionCount()) +
+               "), with index",
+           rest, restFloor);
+  }
   bench::Goal(tag + "lookup keystroke to suggestions (with index)", withIndex, "ms", 50.0, withIndex <= 50.0);
   std::printf("%slookup keystroke without index: %.3f ms (no goal)\n", tag.c_str(), withoutIndex);
 

@@ -5,8 +5,8 @@
 // match (OnSearch), which the program gives as suggestions in a list below
 // the box. Up and Down choose a suggestion, Enter or a click takes its key
 // into the key box (as if typed there), Escape closes the list. The list
-// asks for more rows (OnMore) when it is scrolled or moved to its end and
-// the program said that there are more. F2 asks to open the key's row
+// asks for more rows (OnMore) when it is scrolled or moved to its end, or
+// shows its last row, and the program said that there are more. F2 asks to open the key's row
 // (OnOpenRow).
 //
 // The table, key and name columns (LookupTable, LookupKey, LookupDisplay)

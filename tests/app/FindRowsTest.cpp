@@ -106,11 +106,20 @@ TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   lookup.SetText("");
   Testing::TypeText(lookup, "bLUe");
   EXPECT_TRUE(lookup.SuggestionsShown());
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird"})) << "shown at once";
+  EXPECT_TRUE(lookup.MoreSuggestions());
+  // Those that only contain it follow, read once the first are shown.
+  EXPECT_TRUE(Testing::WaitUntil([&] { return lookup.SuggestionCount() == 3; }, 2000));
   EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "Kind of Blue"}));
   EXPECT_FALSE(lookup.MoreSuggestions());
-  // A wildcard typed is a character.
+  // A wildcard typed is a character; a text that no name starts with
+  // finds those that contain it at once.
   Testing::TypeText(lookup, "%");
   EXPECT_EQ(lookup.SuggestionCount(), 0);
+  EXPECT_FALSE(lookup.SuggestionsShown());
+  lookup.SetText("");
+  Testing::TypeText(lookup, "of bl");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Kind of Blue"}));
 
   // 50 at a time; moving past the last asks for the next 50.
   lookup.SetText("");
