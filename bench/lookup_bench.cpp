@@ -108,11 +108,29 @@ void Measure(EngineRun& r, const std::string& designFile) {
     // contain it (none here: the whole table read) follow once the list
     // shows the first.
     const std::string few = "album 19999";
-    const double ms = timedType(lookup, lookupFrom(few), "9", 5);
-    const int first = lookup.SuggestionCount();
-    const auto t = Clock::now();
-    Testing::WaitUntil([&] { return !lookup.MoreSuggestions(); }, 10000);
-    const double rest = MsSince(t) + ms;
+    // The first suggestions are shown when the box's search returns; the
+    // rest come on a later turn of the event loop.
+    const auto search = lookup.OnSearch;
+    Clock::time_point shownAt;
+    int first = 0;
+    lookup.OnSearch = [&](TLookupBox& b, const std::string& text) {
+      search(b, text);
+      shownAt = Clock::now();
+      first = b.SuggestionCount();
+    };
+    std::vector<double> firsts, rests;
+    for (int i = 0; i < 5; ++i) {
+      lookup.SetText(few);
+      Testing::ProcessEvents();
+      const auto t = Clock::now();
+      Testing::TypeText(lookup, "9");
+      Testing::WaitUntil([&] { return !lookup.MoreSuggestions(); }, 10000);
+      rests.push_back(MsSince(t));
+      firsts.push_back(std::chrono::duration<double, std::milli>(shownAt - t).count());
+    }
+    lookup.OnSearch = search;
+    const double ms = bench::Median(firsts);
+    const double rest = bench::Median(rests);
     const double floorMs = Median(5, [&](int) { r.floor.run(r.prefixSql, {"album 199999%", "51", "0"}); });
     const double restFloor = Median(5, [&](int) {
       r.floor.run(r.prefixSql, {"album 199999%", "51", "0"});

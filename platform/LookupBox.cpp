@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "DesignRegistry.h"
 #include "Edit.h"
@@ -36,7 +37,10 @@ class SuggestionModel : public QAbstractListModel {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount({})) return {};
     return Q(rows[static_cast<std::size_t>(index.row())].name);
   }
-  bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more; }
+  // While the box fills and places its list, the view asks for nothing:
+  // the rows after those shown are asked for on a later turn.
+  bool quiet = false;
+  bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more && !quiet; }
   void fetchMore(const QModelIndex& parent) override {
     if (canFetchMore(parent) && wantMore) wantMore();
   }
@@ -235,19 +239,31 @@ void TLookupBox::SetText(const std::string& text) {
 
 void TLookupBox::SetSuggestions(const std::vector<TLookupRow>& rows, bool more) {
   LookupImpl& impl = ImplOf(*this);
+  impl.model.quiet = true;
   impl.model.Replace(rows, more);
   if (rows.empty()) {
+    impl.model.quiet = false;
     impl.HideList();
     return;
   }
   impl.ShowList();
   impl.SetCurrent(0);
+  impl.model.quiet = false;
+  // A list that shows all its rows asks for the next ones once it has been
+  // drawn, unless the text has changed by then.
+  if (more && static_cast<int>(rows.size()) <= kShownRows)
+    QTimer::singleShot(0, impl.edit, [this, text = impl.edit->text()] {
+      LookupImpl& i = ImplOf(*this);
+      if (i.model.more && i.Shown() && i.edit->text() == text) i.model.fetchMore({});
+    });
 }
 
 void TLookupBox::AddSuggestions(const std::vector<TLookupRow>& rows, bool more) {
   LookupImpl& impl = ImplOf(*this);
+  impl.model.quiet = true;
   impl.model.Append(rows, more);
   if (impl.Shown()) impl.ShowList();
+  impl.model.quiet = false;
 }
 
 int TLookupBox::SuggestionCount() const { return static_cast<int>(ImplOf(*this).model.rows.size()); }
