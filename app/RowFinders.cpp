@@ -55,6 +55,18 @@ std::vector<std::pair<std::string, std::size_t>> TopLevelWords(const std::string
   return words;
 }
 
+// True for a decimal number as SQL writes one: a sign, digits, a point.
+bool LooksLikeNumber(const std::string& text) {
+  std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) digits = true;
+    else if (text[i] == '.' && !point) point = true;
+    else return false;
+  }
+  return digits;
+}
+
 // The pieces of a text, one after the other.
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -117,6 +129,7 @@ struct RowFinders::Lookup {
   TTableEditor* form = nullptr;
   TLookupBox* box = nullptr;
   std::string column;  // the key box's column, for messages
+  bool numberKey = false;  // the referenced key is a number column
   TQuery name{nullptr}, prefix{nullptr}, contains{nullptr};
   std::string typed;
   int phase = 0;  // 0: names that start with the text; 1: that contain it; 2: no more
@@ -314,6 +327,7 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
         if (!schema.FindColumn(db->WriteIdentifier(column)))
           throw EDesignError(Joined({at, "the table ", box->LookupTable(), " has no column ", column}));
       auto lookup = std::make_unique<Lookup>();
+      lookup->numberKey = IsNumberKind(schema.FindColumn(db->WriteIdentifier(box->LookupKey()))->Kind);
       lookup->form = &form;
       lookup->box = box;
       lookup->column = box->KeyBox()->Name();
@@ -382,7 +396,9 @@ void RowFinders::Listed(int rows) {
 bool RowFinders::KeysKnown() {
   for (const auto& l : lookups_) {
     const std::string key = l->box->KeyBox()->Text();
-    if (key.empty() || l->NameOf(key)) continue;
+    // A key that is no number is the value checks' to refuse, as for any
+    // number column.
+    if (key.empty() || (l->numberKey && !LooksLikeNumber(key)) || l->NameOf(key)) continue;
     MessageDlg(TrArgs(Tr("RowFinders", "%1: the table %2 holds no row with the key %3, so the row was not stored."),
                       {l->column, l->box->LookupTable(), key}),
                mtError, {mbOK}, 0);

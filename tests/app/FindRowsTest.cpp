@@ -189,6 +189,20 @@ TEST_P(FindRowsTest, AnUnknownKeyIsRefusedNamingTheColumnAndTheTable) {
   EXPECT_EQ(db->Rows("select albumid from track where trackid = " + trackid), before);
   EXPECT_TRUE(Box(e, 3).Focused());
   EXPECT_EQ(Box(e, 3).Text(), "9999") << "the typed row is kept";
+
+  // A design whose lookup names what the table lacks is refused.
+  delete TableEditor;
+  TableEditor = nullptr;
+  std::string text = design.text;
+  const std::string display = "LookupDisplay = \"title\"";
+  text.replace(text.find(display), display.size(), "LookupDisplay = \"nosuch\"");
+  try {
+    Open(text);
+    ADD_FAILURE() << "the design opened";
+  } catch (const std::exception& fault) {
+    EXPECT_NE(std::string(fault.what()).find("Lookup3: the table album has no column nosuch"), std::string::npos)
+        << fault.what();
+  }
 }
 
 TEST_P(FindRowsTest, TheFilterNarrowsTheListOnTheServerAndARefreshKeepsIt) {
