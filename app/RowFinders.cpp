@@ -1,6 +1,7 @@
 #include "RowFinders.h"
 
 #include <cctype>
+#include <utility>
 #include <initializer_list>
 #include <string_view>
 
@@ -257,10 +258,14 @@ struct RowFinders::Filter {
   bool typing = false;  // the list is read for a change of the filter
   bool pending = false;
 
+  std::string applied;  // the text that the list query filters by
+
   // The list query's text for the filter's text.
   void Apply() {
-    pending = false;
+    // The line that said the filter waits says what it says otherwise.
+    if (std::exchange(pending, false)) form->SetStatusText(list->WatchNote());
     const std::string text = box->Text();
+    applied = text;
     list->SQL().Clear();
     if (text.empty()) {
       list->SQL().Add(base);
@@ -287,7 +292,7 @@ struct RowFinders::Filter {
   }
 
   void Listed(int rows) {
-    if (box->Text().empty() && !pending) {
+    if (applied.empty()) {
       all = rows;
       box->SetCountText(GroupedNumber(rows));
       return;
@@ -306,7 +311,18 @@ struct RowFinders::Filter {
 };
 
 RowFinders::RowFinders() = default;
-RowFinders::~RowFinders() = default;
+
+// The boxes outlive the finders (the form's components go after its
+// members): their handlers go first.
+RowFinders::~RowFinders() {
+  for (const auto& l : lookups_) {
+    l->box->OnSearch = nullptr;
+    l->box->OnMore = nullptr;
+    l->box->OnKeyChange = nullptr;
+    l->box->OnOpenRow = nullptr;
+  }
+  if (filter_) filter_->box->OnChange = nullptr;
+}
 
 void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std::pair<TControl*, std::string>>& columns,
                         const std::string& listedColumn) {

@@ -270,6 +270,7 @@ TEST_P(FindRowsTest, AFilterWaitsForATypedChangeAndTheConflictCheckStillAsks) {
   // Read again after the Update, through the filter typed meanwhile.
   EXPECT_EQ(e.ListBox1->Items().Count(), 5);  // Zebra 290, 2030, 2320, 2610, 2900
   EXPECT_EQ(filter.CountText(), "5 of 3,503");
+  EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
 }
 
 TEST(FilteredListSql, TheConditionGoesBeforeTheOrderAndBesideTheQuerysOwn) {
