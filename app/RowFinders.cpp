@@ -68,6 +68,25 @@ bool LooksLikeNumber(const std::string& text) {
   return digits;
 }
 
+// The stored name of the column that the list shows: its "Display"
+// item's TABLE.COLUMN as the table's schema names it (a bare name on
+// PostgreSQL is folded), else `field`, the list query's field.
+std::string StoredListedColumn(TDatabase& db, TTableEditor& form, const std::string& field) {
+  // The form has read the items into its display descriptors (and emptied
+  // the list); the list shows the last one's column.
+  std::string written;
+  for (const TDisplayDescriptor* d = form.DisplayFirst; d; d = d->Next) written = d->DisplayColumn.str();
+  const std::size_t dot = written.find('.');
+  if (dot == std::string::npos) return field;
+  try {
+    const TTableSchema schema = db.TableSchema(written.substr(0, dot));
+    if (const TColumnSchema* c = schema.FindColumn(written.substr(dot + 1))) return c->Name;
+  } catch (const EDatabaseError&) {
+    // A list of another table than the one named: the field's name.
+  }
+  return field;
+}
+
 // The pieces of a text, one after the other.
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
@@ -383,8 +402,8 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       filter->box = filterBox;
       filter->list = &list;
       filter->base = list.SQL().Text();
-      const std::string condition =
-          FoldedText(*db, db->WriteIdentifier(listedColumn)) + " like " + FoldedPattern(*db, ":filter") + " escape '\\'";
+      const std::string condition = Joined({FoldedText(*db, db->WriteIdentifier(StoredListedColumn(*db, form, listedColumn))),
+                                            " like ", FoldedPattern(*db, ":filter"), " escape '\\'"});
       const std::optional<TFilteredList> texts = FilteredListSql(filter->base, condition);
       if (!texts)
         throw EDesignError(at + "the list query " + list.Name() +

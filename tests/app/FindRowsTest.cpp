@@ -273,6 +273,21 @@ TEST_P(FindRowsTest, AFilterWaitsForATypedChangeAndTheConflictCheckStillAsks) {
   EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
 }
 
+// A hand-written design names the listed column as SQL writes it: bare in
+// capitals, which PostgreSQL folds; the filter names the stored column.
+TEST_P(FindRowsTest, TheFilterNamesTheListedColumnAsTheTableStoresIt) {
+  std::string text = GenerateEditorDesign("TEST_DB", "Table1").text;
+  const std::size_t at = text.find("Items = \"Display ");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find('"', at + 18) - at, "Items = \"Display TABLE1.CODE");
+  TTableEditor& e = Open(text);
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  Testing::TypeText(Filter(e), "wid");
+  EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+  EXPECT_EQ(e.ListBox1->Items().Count(), 1) << e.StatusText();
+  EXPECT_EQ(Filter(e).CountText(), "1 of 6");
+}
+
 TEST(FilteredListSql, TheConditionGoesBeforeTheOrderAndBesideTheQuerysOwn) {
   struct Case {
     const char* sql;
