@@ -177,6 +177,23 @@ TEST_P(FindRowsTest, F2OpensTheRowInAnEditorOfItsOwn) {
   Lookup(e).SetFocus();
 }
 
+// A key into the form's own table: F2 selects its row in the list.
+TEST_P(FindRowsTest, F2OnAKeyIntoTheOwnTableSelectsItsRow) {
+  db->Exec("CREATE TABLE staff (id INT NOT NULL PRIMARY KEY, name VARCHAR(20) NOT NULL, boss INT REFERENCES staff (id))");
+  db->Exec("INSERT INTO staff VALUES (1, 'Ada', NULL), (2, 'Bob', 1), (3, 'Cy', 2)");
+  design = GenerateEditorDesign("TEST_DB", "staff");
+  TTableEditor& e = Open(design.text);
+  e.ListBox1->SetItemIndex(2);  // Cy, whose boss is Bob
+  e.ListBox1Click(e.ListBox1);
+  EXPECT_EQ(Lookup(e).Text(), "Bob");
+  Lookup(e).SetFocus();
+  Testing::PressKey(e, "F2");
+  EXPECT_EQ(e.OpenedRowEditor(), nullptr);
+  EXPECT_EQ(e.ListBox1->ItemIndex(), 1);
+  EXPECT_EQ(Box(e, 2).Text(), "Bob");
+  EXPECT_EQ(Lookup(e).Text(), "Ada");
+}
+
 TEST_P(FindRowsTest, AnUnknownKeyIsRefusedNamingTheColumnAndTheTable) {
   TTableEditor& e = OpenTrack();
   const std::string trackid = Box(e, 1).Text();
