@@ -65,6 +65,11 @@ class FilterKeys : public QObject {
     if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     QLineEdit* edit = ImplOf(box_).edit;
+    // Down goes on to the list that the box narrows.
+    if (e->type() == QEvent::KeyPress && k->key() == Qt::Key_Down && box_.ListBox() && box_.ListBox()->Enabled()) {
+      box_.ListBox()->SetFocus();
+      return true;
+    }
     if (k->key() != Qt::Key_Escape || edit->text().isEmpty()) return false;
     e->accept();
     if (e->type() == QEvent::KeyPress) {

@@ -2,7 +2,8 @@
 // TFilterBox: a box above a list into which the user types the text that
 // the list's rows are to contain, with the count of the rows that it shows
 // at its right ("12 of 3,503"). Each change of the text by typing is an
-// OnChange; Escape empties a box that holds text (an OnChange too). The
+// OnChange; Escape empties a box that holds text (an OnChange too), and
+// Down goes on to the list. The
 // box reads no database: the program narrows the list.
 
 #include <string>

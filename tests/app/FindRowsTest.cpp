@@ -232,6 +232,9 @@ TEST_P(FindRowsTest, TheFilterNarrowsTheListOnTheServerAndARefreshKeepsIt) {
   EXPECT_EQ(filter.CountText(), "12 of 3,503");
   EXPECT_EQ(e.ListBox1->Items().Strings(0), "Zebra 1160");
   EXPECT_EQ(Box(e, 2).Text(), "Zebra 1160") << "the first row is shown";
+  Testing::PressKey(e, "Down");
+  EXPECT_TRUE(e.ListBox1->Focused()) << "Down goes on to the list";
+  filter.SetFocus();
   // A quote typed goes as a parameter.
   Testing::TypeText(filter, "'");
   EXPECT_EQ(e.ListBox1->Items().Count(), 0);
