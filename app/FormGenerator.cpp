@@ -4,6 +4,7 @@
 #include <atomic>
 #include <set>
 
+#include "EditorFinders.h"
 #include "platform/Platform.h"
 #include "platform/Translate.h"
 
@@ -339,6 +340,7 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
   const bool deletes = plan.keyed && plan.deletable;
   if (deletes) layout.deleteButton = slot(1);
   layout.updateButton = slot(deletes ? 2 : 1);
+  PlaceFinders(plan, layout);
   return layout;
 }
 
@@ -394,6 +396,7 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
       .String("Font.Name", "System")
       .Integer("Font.Height", -17)
       .Name("OnCreate", "FormCreate");
+  WriteFilterBox(w, layout);
   FollowAsList(Place(w.Component("ListBox1", "TListBox"), layout.list))
       .Boolean("Ctl3D", false)
       .Integer("ItemHeight", 20)
@@ -410,9 +413,11 @@ std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan,
     FollowAsBox(Place(w.Component("Edit" + std::to_string(i + 1), "TEdit"), layout.boxes.at(at)), c.schema)
         .Boolean("Ctl3D", false);
     // As in the sample editors, Tab passes a generated key by.
-    if (c.generatedKey || c.schema.Generated) w.Boolean("TabStop", false).Integer("TabOrder", rows + 3);
+    if (c.generatedKey || c.schema.Generated)
+      w.Boolean("TabStop", false).Integer("TabOrder", rows + 3 + static_cast<int>(plan.lookups.size()));
     else w.Integer("TabOrder", tabOrder++);
     w.String("Text", c.text);
+    WriteLookupBox(w, plan, layout, at, "Edit" + std::to_string(i + 1), tabOrder);
   }
   // An editor that changes nothing shows no buttons.
   const bool readOnly = !plan.insertable && !(plan.keyed && (plan.updatable || plan.deletable));
@@ -463,6 +468,7 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
   db.Open();
   const TTableSchema schema = FindEditorTable(db, alias, table);
   TEditorPlan plan = PlanEditorColumns(schema, [&db](const std::string& name) { return db.WriteIdentifier(name); });
+  PlanLookups(db, alias, schema, plan);
   std::size_t shown = 0;
   if (!listed.empty()) {
     shown = plan.columns.size();

@@ -78,6 +78,15 @@ struct TEditorColumn {
   bool generatedKey = false;  // a new row gets the column's maximum plus one
 };
 
+// A column whose foreign key names one row of another table: its box
+// gets a lookup box beside it (EditorFinders.h).
+struct TEditorLookup {
+  std::size_t column = 0;  // into TEditorPlan::columns
+  std::string table;       // the referenced table, as stored
+  std::string key;         // its key column, as stored
+  std::string display;     // the column that names its rows, as stored
+};
+
 struct TEditorPlan {
   std::string table;      // the table's stored name
   std::string tableText;  // as SQL writes it
@@ -89,6 +98,7 @@ struct TEditorPlan {
   bool updatable = true;
   bool deletable = true;
   std::vector<std::string> notes;  // what the user should know, in column order
+  std::vector<TEditorLookup> lookups;  // in column order (PlanLookups, EditorFinders.h)
 };
 
 // Which columns boxes carry and how they describe them, and the notes on
@@ -129,6 +139,8 @@ struct TEditorLayout {
   std::vector<TDesignRect> labels;  // one for each column of the plan
   std::vector<TDesignRect> boxes;
   TDesignRect newButton, deleteButton, updateButton;  // deleteButton: for a keyed plan only
+  TDesignRect filter;                // the filter box, above the list
+  std::vector<TDesignRect> lookups;  // one for each of the plan's lookups
 };
 
 // The places of the form and its controls: the list at the left, a label

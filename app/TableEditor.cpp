@@ -277,6 +277,13 @@ void TTableEditor::FormCreate(TObject* Sender) {
   }
   DescribeColumns();
   ready_ = true;
+  try {
+    std::vector<std::pair<TControl*, std::string>> named;
+    for (const ColumnBox& c : columns_) named.emplace_back(c.box, c.field);
+    finders_.Attach(*this, *FillListBox, named, displayField_);
+  } catch (const EDesignError& e) {
+    DesignFault(*this, ExceptionText(e));
+  }
   EnableButtons();
   RecordEditor::KeepListCurrent(*this);
   FillListBox->Close();
@@ -313,6 +320,7 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   listed_ = true;
 
   for (FillListBox->First(); !FillListBox->Eof(); FillListBox->Next()) items.Add(display->AsString());
+  finders_.Listed(items.Count());
   RecordEditor::SelectListedRow(*this);
 }
 
@@ -431,11 +439,13 @@ void TTableEditor::EnableButtons() {
   if (Delete) Delete->SetEnabled(canDelete_ && !InNewRowMode());
   for (const ColumnBox& c : columns_)
     if (auto* edit = dynamic_cast<TEdit*>(c.box); edit && c.key && !c.numbered) edit->SetReadOnly(!InNewRowMode());
+  finders_.EnableForMode(InNewRowMode());
 }
 
 void TTableEditor::NewCancelClick(TObject* Sender) {
   RequireCreated("NewCancelClick");
   cut_.clear();
+  finders_.ApplyPendingFilter();
   RecordEditor::NewCancel(*this, Sender, FirstBox());
   if (InNewRowMode()) StartNewRow();
   EnableButtons();
@@ -461,6 +471,7 @@ bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
       return false;
     }
   }
+  if (!finders_.KeysKnown()) return false;
   if (!CheckValues(kind)) return false;
   const std::vector<std::string> keyFields = RecordEditor::KeyFields(*this);
   std::vector<std::string> key;
@@ -469,6 +480,8 @@ bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
   insertKey_.clear();
   added_ = false;
   if (!TDynSQLClass::ExecAddUpdate(Sender, Caption)) return false;
+  // The list is read next: with the filter typed meanwhile.
+  finders_.ApplyPendingFilter();
   if (kind == TStatementKind::Update) {
     // The list, read again, keeps the updated row selected.
     KeptListRow = {keyFields, key};

@@ -45,11 +45,16 @@
 // handler of the form's that an event asks for before the form has been
 // created (a list query opened in the design with AfterOpen =
 // ListBox1Click), at the line of the property that names it.
+//
+// A lookup box (TLookupBox) beside a key box and a filter box (TFilterBox)
+// above the list find rows (RowFinders.h); an unknown key in a lookup's
+// key box is refused before the statement.
 
 #include <string>
 #include <vector>
 
 #include "RecordEditor.h"
+#include "RowFinders.h"
 #include "framework/Dyninout.h"
 
 class TTableEditor : public TDynSQLClass {
@@ -87,6 +92,8 @@ class TTableEditor : public TDynSQLClass {
   bool CanInsert() const { return canInsert_; }
   bool CanUpdate() const { return canUpdate_; }
   bool CanDelete() const { return canDelete_; }
+  // The editor that F2 in a lookup box opened on its row (RowFinders.h).
+  TTableEditor* OpenedRowEditor() const { return finders_.OpenedEditor(); }
 
  protected:
   // Checks the design's conventions, before the creation handler runs.
@@ -167,6 +174,7 @@ class TTableEditor : public TDynSQLClass {
   std::vector<std::string> insertKey_;  // the key columns that the last INSERT returns
   std::vector<std::string> typedKey_;   // the key values that it was given, where typed
   bool added_ = false;  // the last Add stored its row
+  RowFinders finders_;  // the lookups and the list's filter
 };
 
 extern TTableEditor* TableEditor;

@@ -10,6 +10,8 @@ void RegisterPlatformClasses() {
   RegisterEditClass();
   RegisterMemoClass();
   RegisterListBoxClass();
+  RegisterLookupBoxClass();
+  RegisterFilterBoxClass();
   RegisterButtonClass();
   RegisterLabelClass();
   RegisterFormClass();

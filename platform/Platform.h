@@ -12,10 +12,12 @@
 #include "Edit.h"
 #include "Events.h"
 #include "Exceptions.h"
+#include "FilterBox.h"
 #include "Form.h"
 #include "FormDesign.h"
 #include "Label.h"
 #include "ListBox.h"
+#include "LookupBox.h"
 #include "Memo.h"
 #include "Screen.h"
 #include "ShortString.h"
@@ -28,6 +30,7 @@
 #include "db/Field.h"
 #include "db/Query.h"
 #include "db/TableSchema.h"
+#include "db/TextSearch.h"
 
 // Registers every class of the library with the design registry, once.
 // TApplication's constructor calls it, so designs may name the library's

@@ -43,7 +43,7 @@ Qt::Key KeyOf(const std::string& name) {
       {"Home", Qt::Key_Home},     {"End", Qt::Key_End},         {"PageUp", Qt::Key_PageUp},
       {"PageDown", Qt::Key_PageDown}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter},
       {"Space", Qt::Key_Space},   {"Escape", Qt::Key_Escape},   {"Backspace", Qt::Key_Backspace},
-      {"Delete", Qt::Key_Delete},
+      {"Delete", Qt::Key_Delete}, {"F2", Qt::Key_F2},
   };
   auto it = keys.find(name);
   if (it != keys.end()) return it->second;

@@ -30,7 +30,7 @@ void TypeText(TControl& control, const std::string& text);
 // end from the clipboard (Ctrl+V).
 void Paste(TControl& control, const std::string& text);
 // A key press on the control that has the focus in that form ("Tab",
-// "Down", "Up", "Return", "Space", a letter), optionally with Alt; a name
+// "Down", "Up", "Return", "Space", "F2", a letter), optionally with Alt; a name
 // may start with "Ctrl+", then "Shift+" ("Ctrl+Shift+Delete").
 void PressKey(TForm& form, const std::string& key, bool alt = false);
 // Lets the toolkit handle pending events (paints, deferred updates).

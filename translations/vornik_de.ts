@@ -174,6 +174,22 @@
 <context>
     <name>FormGenerator</name>
     <message>
+        <source>The foreign key (%1) to %2 has more than one column; its boxes stay plain, without a lookup.</source>
+        <translation>Der Fremdschlüssel (%1) auf %2 hat mehr als eine Spalte; seine Felder bleiben einfache Felder ohne Nachschlagen.</translation>
+    </message>
+    <message>
+        <source>The column %1 names a row of %2, whose rows no editor can show; its box stays plain.</source>
+        <translation>Die Spalte %1 verweist auf eine Zeile von %2, deren Zeilen kein Editor zeigen kann; ihr Feld bleibt ein einfaches Feld.</translation>
+    </message>
+    <message>
+        <source>The column %1 names a row of %2, which has no text column to name its rows by; its box stays plain.</source>
+        <translation>Die Spalte %1 verweist auf eine Zeile von %2, die keine Textspalte hat, nach der ihre Zeilen benannt werden könnten; ihr Feld bleibt ein einfaches Feld.</translation>
+    </message>
+    <message>
+        <source>The column %1 names a row of %2, shown by its %3 beside the box. For quick lookups in a large table, make this index: %4</source>
+        <translation>Die Spalte %1 verweist auf eine Zeile von %2, die neben dem Feld mit ihrer Spalte %3 gezeigt wird. Für schnelles Nachschlagen in einer großen Tabelle legen Sie diesen Index an: %4</translation>
+    </message>
+    <message>
         <source>has a space in its name</source>
         <translation>hat ein Leerzeichen im Namen</translation>
     </message>
@@ -413,6 +429,39 @@ Starten Sie es unter einem virtuellen X-Server: xvfb-run -a %1
     <message>
         <source>--list needs a column.</source>
         <translation>--list braucht eine Spalte.</translation>
+    </message>
+</context>
+<context>
+    <name>FilterBox</name>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>LookupBox</name>
+    <message>
+        <source>Type to find a row by its name; F2 opens the row.</source>
+        <translation>Tippen Sie, um eine Zeile nach ihrem Namen zu finden; F2 öffnet die Zeile.</translation>
+    </message>
+</context>
+<context>
+    <name>RowFinders</name>
+    <message>
+        <source>The list will be filtered once the change is sent or cancelled.</source>
+        <translation>Die Liste wird gefiltert, sobald die Änderung gesendet oder verworfen ist.</translation>
+    </message>
+    <message>
+        <source>%1: the table %2 holds no row with the key %3, so the row was not stored.</source>
+        <translation>%1: Die Tabelle %2 enthält keine Zeile mit dem Schlüssel %3; die Zeile wurde nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1, the row's name</source>
+        <translation>%1, Name der Zeile</translation>
     </message>
 </context>
 </TS>

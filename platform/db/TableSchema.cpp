@@ -169,6 +169,7 @@ TTableSchema ReadSchema(DatabaseImpl& impl, const std::string& table, const std:
     }
   }
   impl.engine->CompleteSchema(db, schema, alias);
+  impl.engine->ReadForeignKeys(db, schema, alias);
   return schema;
 }
 

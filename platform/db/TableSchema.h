@@ -67,6 +67,14 @@ struct TColumnSchema {
 // What kind of relation a schema describes.
 enum class TRelationKind { Table, PartitionedTable, View };
 
+// A foreign key: columns of the table whose values name a row of another
+// table (or of the same one).
+struct TForeignKey {
+  std::vector<int> Columns;                    // indices into Columns, in the key's order
+  std::string Table;                           // the referenced table, as the database stores it
+  std::vector<std::string> ReferencedColumns;  // as stored, in the same order
+};
+
 struct TTableSchema {
   std::string Name;  // as the database stores it
   // The schema (PostgreSQL) or database (SQLite: main, temp, an attached
@@ -84,6 +92,8 @@ struct TTableSchema {
   bool Insertable = true;
   bool Updatable = true;
   bool Deletable = true;
+
+  std::vector<TForeignKey> ForeignKeys;  // in the order the database lists them
 
   // The column that a name written as SQL writes it names, or nullptr.
   const TColumnSchema* FindColumn(const std::string& written) const;

@@ -167,16 +167,17 @@ def window_of(desktop, caption):
     return wait_for("window " + caption, probe)
 
 
-def check_window(window, caption, texts, list_name, buttons):
+def check_window(window, caption, texts, list_name, buttons, unlabelled=()):
     """texts: the edit boxes' names (each also the name of the label it is
-    labelled by), list_name: the list's, buttons: {name: key binding}."""
+    labelled by), list_name: the list's, buttons: {name: key binding},
+    unlabelled: the names of boxes that no label names (a filter box)."""
     tree = describe(window)
     kids = children(window)
     found_texts = sorted(c.name for c in kids if role(c) == "text")
-    if found_texts != sorted(texts):
-        fail("%s: edit boxes named %r, expected %r\n%s" % (caption, found_texts, sorted(texts), tree))
+    if found_texts != sorted(list(texts) + list(unlabelled)):
+        fail("%s: edit boxes named %r, expected %r\n%s" % (caption, found_texts, sorted(list(texts) + list(unlabelled)), tree))
     for c in kids:
-        if role(c) == "text" and c.name and labelled_by(c) != [c.name]:
+        if role(c) == "text" and c.name and c.name not in unlabelled and labelled_by(c) != [c.name]:
             fail("%s: box %r is labelled by %r\n%s" % (caption, c.name, labelled_by(c), tree))
     labels = sorted(c.name for c in kids if role(c) == "label")
     if labels != sorted(texts):
@@ -286,7 +287,7 @@ def main():
                 fail("the generated editor did not come up within %d s" % WAIT)
             else:
                 check_window(window, "Table1 (TEST_DB)", ["SEQNUM:", "CODE:", "DESCRIPTION:"], "CODE",
-                             browse)
+                             browse, unlabelled=["Filter"])
             stop(program_run)
     finally:
         for p in reversed(processes):

@@ -146,6 +146,28 @@ TEST_P(TableSchemaTest, CompositeKeyAndMixedCaseNames) {
   EXPECT_NE(schema.FindColumn("NOTE"), nullptr);
 }
 
+// Foreign keys: single and composite, to a key named or (SQLite) implied,
+// with quoted names, in the key's own column order.
+TEST_P(TableSchemaTest, ForeignKeysNameTheirColumnsAndTheReferencedOnes) {
+  db_->Exec("CREATE TABLE \"Album\" (\"AlbumId\" INT NOT NULL PRIMARY KEY, title VARCHAR(20))");
+  db_->Exec("CREATE TABLE disc (a INT NOT NULL, b INT NOT NULL, PRIMARY KEY (a, b))");
+  db_->Exec("CREATE TABLE song (id INT NOT NULL PRIMARY KEY, x INT, \"Album\" INT REFERENCES \"Album\", y INT, "
+            "FOREIGN KEY (y, x) REFERENCES disc (b, a))");
+  const TTableSchema schema = database_.TableSchema("song");
+  ASSERT_EQ(schema.ForeignKeys.size(), 2u);
+  const TForeignKey* album = nullptr;
+  const TForeignKey* disc = nullptr;
+  for (const TForeignKey& fk : schema.ForeignKeys) (fk.Columns.size() == 1 ? album : disc) = &fk;
+  ASSERT_TRUE(album && disc);
+  EXPECT_EQ(album->Columns, (std::vector<int>{2}));
+  EXPECT_EQ(album->Table, "Album");
+  EXPECT_EQ(album->ReferencedColumns, (std::vector<std::string>{"AlbumId"})) << "the referenced table's key";
+  EXPECT_EQ(disc->Columns, (std::vector<int>{3, 1}));
+  EXPECT_EQ(disc->Table, "disc");
+  EXPECT_EQ(disc->ReferencedColumns, (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(database_.TableSchema("disc").ForeignKeys.empty());
+}
+
 TEST_P(TableSchemaTest, TablesMatchAsTheDatabaseMatchesNames) {
   db_->Exec("CREATE TABLE \"MixedCase\" (a INT)");
   for (const char* name : {"Table1", "TABLE1", "table1"}) {

@@ -119,6 +119,20 @@ class Engine {
   // stored name, the declared types, defaults, generated and read-only
   // columns. Raises EDatabaseError naming the alias when it cannot read.
   virtual void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const = 0;
+  // The table's foreign keys (TTableSchema::ForeignKeys), the referenced
+  // columns named even where the key names only the table. Raises
+  // EDatabaseError naming the alias when it cannot read them.
+  virtual void ReadForeignKeys(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const = 0;
+
+  // ---- Searching text ignoring case (platform/db/TextSearch.h) ----
+  // A text column (as SQL writes it) as it is compared and ordered when
+  // case is ignored; its LIKE against FoldedPattern is served by the index
+  // whose term FoldedIndexTerm gives.
+  virtual std::string FoldedText(const std::string& column) const = 0;
+  // The pattern of a parameter (":name") folded as FoldedText folds.
+  virtual std::string FoldedPattern(const std::string& parameter) const = 0;
+  // The term of CREATE INDEX that serves FoldedText's comparisons.
+  virtual std::string FoldedIndexTerm(const std::string& column) const = 0;
 
   // ---- Rows ----
   // What names the data that the connection reads, for reusing rows

@@ -14,6 +14,7 @@
 
 #include "../DatabaseImpl.h"
 #include "../Engine.h"
+#include "../ForeignKeys.h"
 #include "../SchemaRead.h"
 #include "PostgreSQL.h"
 #include "PostgreSQLListen.h"
@@ -303,6 +304,16 @@ class Postgres final : public Engine {
   }
   void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
     CompletePostgreSQL(db, schema, alias);
+  }
+  void ReadForeignKeys(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
+    PostgreSQLForeignKeys(db, schema, alias);
+  }
+  // Folded to lower case and compared byte by byte, so that a B-tree index
+  // of the same expression serves a LIKE with a fixed start.
+  std::string FoldedText(const std::string& column) const override { return "lower(" + column + ") COLLATE \"C\""; }
+  std::string FoldedPattern(const std::string& parameter) const override { return "lower(" + parameter + ")"; }
+  std::string FoldedIndexTerm(const std::string& column) const override {
+    return "(lower(" + column + ") COLLATE \"C\")";
   }
 
   // The server, the database and the user.

@@ -18,6 +18,7 @@
 #include "../../../SysUtils.h"
 #include "../DatabaseImpl.h"
 #include "../Engine.h"
+#include "../ForeignKeys.h"
 #include "../SchemaRead.h"
 #include "SQLite.h"
 
@@ -227,6 +228,13 @@ class Sqlite final : public Engine {
   void CompleteSchema(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
     CompleteSqlite(db, schema, alias);
   }
+  void ReadForeignKeys(QSqlDatabase& db, TTableSchema& schema, const std::string& alias) const override {
+    SQLiteForeignKeys(db, schema, alias);
+  }
+  // LIKE ignores ASCII case, and an index of the column in NOCASE serves it.
+  std::string FoldedText(const std::string& column) const override { return column + " COLLATE NOCASE"; }
+  std::string FoldedPattern(const std::string& parameter) const override { return parameter; }
+  std::string FoldedIndexTerm(const std::string& column) const override { return column + " COLLATE NOCASE"; }
 
   // The file (a database in memory is the connection's own).
   std::string ReaderKey(const QSqlDatabase& db) const override {
