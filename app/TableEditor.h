@@ -75,6 +75,10 @@ class TTableEditor : public TDynSQLClass {
   // A fault of the loaded step names the design line.
   void LoadingFault(const TComponent& at, int line, const std::exception& fault) override;
 
+  // The list query's field whose values the list shows (for the list kept
+  // current by key); nullptr when the query does not give it.
+  TField* ListedField() const { return FillListBox ? FillListBox->FindField(displayField_) : nullptr; }
+
  private:
   void FormCreate(TObject* Sender);
   void FillListBoxAfterOpen(TObject* Sender);

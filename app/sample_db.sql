@@ -43,6 +43,27 @@ CREATE OR REPLACE FUNCTION vornik_notify_change() RETURNS trigger LANGUAGE plpgs
 CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Table1
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
 -- ];
+-- SQLite: a change log that the triggers below fill with the key of each
+-- row that a statement inserts, updates or deletes, so that the windows
+-- read only those rows again instead of the whole table. The log keeps
+-- its last 10,000 entries at most: every 1,000th entry removes those
+-- older than that (a window whose position is gone reads whole). The
+-- statements are for SQLite alone: psql must not see them, so they sit
+-- in a nested comment for PostgreSQL and psql ("/* /*" up to the last
+-- line's "*/"), which SQLite ends at the first "*/" and whose last line
+-- is a comment to SQLite. Each trigger stays on one line, so that no ";"
+-- inside it ends the statement. Keep "*/" out of the block.
+--@sqlite
+/* /* */ CREATE TABLE vornik_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, tab TEXT NOT NULL, k1, k2, k3, k4);
+--@sqlite
+CREATE TRIGGER vornik_change_log_trim AFTER INSERT ON vornik_change_log WHEN NEW.seq % 1000 = 0 BEGIN DELETE FROM vornik_change_log WHERE seq <= NEW.seq - 10000; END;
+--@sqlite
+CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', NEW.SEQNUM); END;
+--@sqlite
+CREATE TRIGGER Table1LoggedUpdate AFTER UPDATE ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', OLD.SEQNUM); INSERT INTO vornik_change_log (tab, k1) SELECT 'Table1', NEW.SEQNUM WHERE NEW.SEQNUM IS NOT OLD.SEQNUM; END;
+--@sqlite
+CREATE TRIGGER Table1LoggedDelete AFTER DELETE ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', OLD.SEQNUM); END;
+-- */
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');
