@@ -42,6 +42,37 @@ CREATE OR REPLACE FUNCTION vornik_notify_change() RETURNS trigger LANGUAGE plpgs
 --@postgresql
 CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Table1
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
+-- The change log: the keys of the rows that each statement changed (its
+-- transition tables), with the writing transaction's id, so that the
+-- windows read only those rows again; a TRUNCATE writes an entry without
+-- a key (read whole). About one statement in a thousand removes the
+-- entries older than ten minutes of finished transactions, and notes the
+-- newest id it removed: a window that had not seen them reads whole. The
+-- function serves any table: its arguments name the key's columns (at
+-- most four).
+--@postgresql
+CREATE TABLE vornik_change_log (seq bigserial PRIMARY KEY, xid xid8 NOT NULL DEFAULT pg_current_xact_id(), at timestamptz NOT NULL DEFAULT clock_timestamp(), tab name NOT NULL, k1 text, k2 text, k3 text, k4 text);
+--@postgresql
+CREATE INDEX vornik_change_log_by_xid ON vornik_change_log (xid);
+--@postgresql
+CREATE TABLE vornik_change_trim (id int PRIMARY KEY, upto xid8 NOT NULL);
+--@postgresql
+INSERT INTO vornik_change_trim VALUES (1, '0');
+--@postgresql
+CREATE OR REPLACE FUNCTION vornik_log_change() RETURNS trigger LANGUAGE plpgsql AS
+  $$DECLARE cols text := ''; names text := ''; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; FOR i IN 0 .. TG_NARGS - 1 LOOP cols := cols || ', ' || quote_ident(TG_ARGV[i]) || '::text'; names := names || ', k' || (i + 1); END LOOP; IF TG_OP <> 'INSERT' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_old'; END IF; IF TG_OP <> 'DELETE' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_new'; END IF; IF random() < 0.001 THEN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' AND xid < pg_snapshot_xmin(pg_current_snapshot()) RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END IF; RETURN NULL; END$$;
+--@postgresql
+CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1 REFERENCING NEW TABLE AS vornik_new
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedUpdate AFTER UPDATE ON Table1 REFERENCING OLD TABLE AS vornik_old NEW TABLE AS vornik_new
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedDelete AFTER DELETE ON Table1 REFERENCING OLD TABLE AS vornik_old
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedTruncate AFTER TRUNCATE ON Table1
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change();
 -- ];
 -- SQLite: a change log that the triggers below fill with the key of each
 -- row that a statement inserts, updates or deletes, so that the windows

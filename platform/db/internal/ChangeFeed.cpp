@@ -100,7 +100,7 @@ FeedQuery ParseFeedQuery(const std::string& sql) {
     return q;
   }
   q.served = true;
-  q.table = Unquoted(m[2].str());
+  q.table = m[2].str();
   q.orderColumn = Unquoted(m[4].str());
   return q;
 }

@@ -20,8 +20,8 @@ namespace platform_internal {
 struct FeedQuery {
   bool served = false;
   std::string why;
-  std::string table;        // as the engine names it, without quotes
-  std::string orderColumn;  // likewise
+  std::string table;        // as the statement writes it (quoted or not)
+  std::string orderColumn;  // without quotes
 };
 FeedQuery ParseFeedQuery(const std::string& sql);
 

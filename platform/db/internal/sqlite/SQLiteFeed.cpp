@@ -84,17 +84,30 @@ std::string Literal(sqlite3_stmt* s, int column, std::string& text) {
   }
 }
 
+// A table's name as the statement writes it, without its quotes.
+std::string Unquoted(const std::string& name) {
+  if (name.size() < 2 || name.front() != '"') return name;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    out += name[i];
+    if (name[i] == '"') ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string SQLiteChangeLogPosition(sqlite3* db, const std::string& table) {
+std::string SQLiteChangeLogPosition(sqlite3* db, const std::string& written) {
+  const std::string table = Unquoted(written);
   if (!db || !TableLogged(db, table)) return "";
   sqlite3_int64 last = 0, schema = 0;
   if (!LastEntry(db, last) || !Integer(db, "PRAGMA schema_version", "", schema, 0)) return "";
   return std::to_string(last) + " " + std::to_string(schema);
 }
 
-bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::string& table, std::size_t most,
+bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::string& written, std::size_t most,
                          FeedKeys& out) {
+  const std::string table = Unquoted(written);
   out = FeedKeys{};
   char* end = nullptr;
   const sqlite3_int64 from = std::strtoll(position.c_str(), &end, 10);
@@ -126,8 +139,9 @@ bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::st
       joined += key.literals.back() + ",";
       key.texts.push_back(std::move(text));
     }
-    if (key.texts.empty() || !seen.insert(joined).second) continue;
-    if (out.keys.size() >= most) {
+    if (!key.texts.empty() && !seen.insert(joined).second) continue;
+    // An entry without a key: the table was emptied.
+    if (key.texts.empty() || out.keys.size() >= most) {
       out.many = true;
       out.keys.clear();
       return true;
@@ -137,7 +151,8 @@ bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::st
   return rc == SQLITE_DONE;
 }
 
-bool SQLiteOrdersByBytes(sqlite3* db, const std::string& table, const std::string& column) {
+bool SQLiteOrdersByBytes(sqlite3* db, const std::string& written, const std::string& column) {
+  const std::string table = Unquoted(written);
   const char* collation = nullptr;
   if (!db || sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), nullptr, &collation, nullptr,
                                            nullptr, nullptr) != SQLITE_OK)
