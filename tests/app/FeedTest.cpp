@@ -133,6 +133,92 @@ TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// What makes a window read the whole table again, as it did before the
+// change log: each is listed exactly, after a full read, with the selected
+// row kept by its key.
+TEST_P(FeedTest, FallsBackToAFullReadWhenTheLogCannotServe) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // before the windows start
+    std::vector<std::string> change;  // while they run
+  };
+  const std::string many = "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) SELECT 100 + " +
+                           std::string(pg ? "i, 'M', 'M' || i FROM generate_series(1, 300) AS i"
+                                          : "value, 'M', 'M' || value FROM generate_series(1, 300)");
+  const std::string sqliteSeries =
+      "WITH RECURSIVE series(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM series WHERE value < 300) ";
+  const std::string bulk = pg ? many : sqliteSeries + many.substr(0, many.find(" SELECT")) +
+                                           " SELECT 100 + value, 'M', 'M' || value FROM series";
+  const std::vector<Case> cases = {
+      {"no triggers",
+       pg ? std::vector<std::string>{"DROP TRIGGER Table1LoggedInsert ON Table1", "DROP TRIGGER Table1LoggedUpdate ON Table1",
+                                     "DROP TRIGGER Table1LoggedDelete ON Table1", "DROP TRIGGER Table1LoggedTruncate ON Table1"}
+          : std::vector<std::string>{"DROP TRIGGER Table1LoggedInsert", "DROP TRIGGER Table1LoggedUpdate",
+                                     "DROP TRIGGER Table1LoggedDelete"},
+       {"UPDATE Table1 SET DESCRIPTION = 'Aardvarks' WHERE SEQNUM = 6"}},
+      {"a gap in the log",
+       {},
+       pg ? std::vector<std::string>{"INSERT INTO Table1 VALUES (7, 'ANV-07', 'Anvils')",
+                                     "UPDATE vornik_change_trim SET upto = pg_current_xact_id()"}
+          : std::vector<std::string>{"INSERT INTO Table1 VALUES (7, 'ANV-07', 'Anvils')",
+                                     "INSERT INTO Table1 VALUES (8, 'ZIP-08', 'Zippers')", "DELETE FROM vornik_change_log",
+                                     "DELETE FROM Table1 WHERE SEQNUM = 3"}},
+      {"many rows at once", {}, {bulk}},
+      {"the table emptied", {bulk}, {pg ? "TRUNCATE Table1" : "DELETE FROM Table1"}},
+      {"a changed schema", {}, {"ALTER TABLE Table1 ADD COLUMN EXTRA INT", "UPDATE Table1 SET CODE = 'X' WHERE SEQNUM = 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopAll();
+    ASSERT_TRUE(StartDatabase(GetParam()));
+    for (const std::string& sql : c.before) db->Exec(sql);
+    StartWindows();
+    const Editor e = Editor::Of(Window::Form2);
+    int patches = 0, fullReads = 0;
+    e.FillListBox->AfterOpen = [inner = e.FillListBox->AfterOpen, &patches, &fullReads, q = e.FillListBox](TObject* s) {
+      ++(q->RowsPatched() ? patches : fullReads);
+      inner(s);
+    };
+    Testing::ClickItem(*e.ListBox1, 1);
+    const std::string kept = e.Edit1->Text();
+    for (const std::string& sql : c.change) db->Exec(sql);
+    const Rows table = TableByDescription();
+    ASSERT_TRUE(Testing::WaitUntil([&] { return fullReads > 0 && Listed(e) == table; }));
+    EXPECT_EQ(e.Items(), Descriptions(table));
+    EXPECT_EQ(patches, 0);
+    EXPECT_FALSE(e.FillListBox->FeedNote().empty());
+    bool there = false;
+    for (const auto& row : table) there = there || row[0] == kept;
+    if (there) {
+      EXPECT_EQ(e.Edit1->Text(), kept);
+    } else if (!table.empty()) {
+      EXPECT_EQ(e.Shown(), table[0]);
+    }
+  }
+}
+
+// The change log never grows without bound: SQLite keeps its last 10,000
+// entries; PostgreSQL removes those of finished transactions older than
+// ten minutes, now and then, and marks what it removed.
+TEST_P(FeedTest, TheChangeLogIsTrimmed) {
+  if (GetParam() == Engine::SQLite) {
+    db->Exec("WITH RECURSIVE series(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM series WHERE value < 25000) "
+             "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) SELECT 100 + value, 'T', 'T' || value FROM series");
+    const Rows log = db->Rows("SELECT count(*), min(seq), max(seq) FROM vornik_change_log");
+    EXPECT_LE(std::stoll(log[0][0]), 11000);
+    EXPECT_GE(std::stoll(log[0][2]), 25000);
+    EXPECT_EQ(std::stoll(log[0][2]) - std::stoll(log[0][1]) + 1, std::stoll(log[0][0])) << "the newest entries stay";
+    return;
+  }
+  db->Exec("INSERT INTO vornik_change_log (at, tab, k1) SELECT now() - interval '1 hour', 'table1', i::text "
+           "FROM generate_series(1, 100) AS i");
+  db->Exec("DO $$BEGIN FOR i IN 1 .. 10000 LOOP UPDATE Table1 SET CODE = 'T' WHERE SEQNUM = 1; END LOOP; END$$");
+  EXPECT_EQ(db->Rows("SELECT count(*) FROM vornik_change_log WHERE at < now() - interval '30 minutes'")[0][0], "0");
+  EXPECT_EQ(db->Rows("SELECT CASE WHEN upto <> '0' THEN 'marked' END FROM vornik_change_trim")[0][0], "marked");
+  EXPECT_GT(std::stoll(db->Rows("SELECT count(*) FROM vornik_change_log")[0][0]), 1000) << "recent entries stay";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FeedTest, vornik_test::AllEngines(), vornik_test::EngineName);
 
 }  // namespace
