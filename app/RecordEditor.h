@@ -18,7 +18,22 @@ namespace RecordEditor {
 struct KeptRow {
   std::vector<std::string> fields;  // the key fields: {"SEQNUM"}, {"NO", "LINE"}
   std::vector<std::string> key;  // their values in that row
+  // Where the row is likely to be (the list followed a patch's steps): it
+  // is looked at first; -1 for no guess.
+  int near = -1;
 };
+
+// True when row `row` of the list query holds the kept key.
+inline bool HoldsKept(TQuery& list, const KeptRow& kept, int row) {
+  if (row < 0 || row >= list.RecordCount()) return false;
+  list.First();
+  list.MoveBy(row);
+  for (std::size_t i = 0; i < kept.fields.size(); ++i) {
+    const TField* field = list.FindField(kept.fields[i]);
+    if (!field || field->AsString() != kept.key[i]) return false;
+  }
+  return true;
+}
 
 // The end of an after-open handler, once the list holds the rows: selects
 // the row that a refresh keeps when it is still there, else the first, and
@@ -29,7 +44,8 @@ void SelectListedRow(Form& form) {
   const KeptRow kept = std::exchange(form.KeptListRow, KeptRow{});
   TQuery& list = *form.FillListBox;
   int row = 0;
-  if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  if (!kept.key.empty() && HoldsKept(list, kept, kept.near)) row = kept.near;
+  else if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
   form.ListBox1->SetItemIndex(row);
   if (!form.InNewRowMode()) form.ListBox1Click(&form);
 }
@@ -106,9 +122,22 @@ bool PatchList(Form& form) {
   if (!list.Active() || !field) return false;
   TStrings& items = form.ListBox1->Items();
   if (items.Count() != list.RecordCount()) return false;
+  // The kept row's place follows the steps (found by its key when a step
+  // takes it out).
+  int& near = form.KeptListRow.near;
+  near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
+  int takenOut = -1;  // where the kept row was taken out, if it was
   const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
-    if (e.inserted) items.InsertFieldValue(e.row, *field);
-    else items.Delete(e.row);
+    if (e.inserted) {
+      items.InsertFieldValue(e.row, *field);
+      if (near >= e.row) ++near;
+      else if (near < 0 && takenOut == e.row) near = e.row;  // put back where it was
+      takenOut = -1;
+    } else {
+      items.Delete(e.row);
+      if (near > e.row) --near;
+      else if (near == e.row) near = -1, takenOut = e.row;
+    }
   });
   return patched;
 }

@@ -46,8 +46,9 @@ CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Tab
 -- transition tables), with the writing transaction's id, so that the
 -- windows read only those rows again; a TRUNCATE writes an entry without
 -- a key (read whole). About one statement in a thousand removes the
--- entries older than ten minutes of finished transactions, and notes the
--- newest id it removed: a window that had not seen them reads whole. The
+-- entries older than ten minutes (of finished transactions: it sees no
+-- others), and notes the newest id it removed: a window that had not seen
+-- them reads whole. The
 -- function serves any table: its arguments name the key's columns (at
 -- most four).
 --@postgresql
@@ -60,7 +61,7 @@ CREATE TABLE vornik_change_trim (id int PRIMARY KEY, upto xid8 NOT NULL);
 INSERT INTO vornik_change_trim VALUES (1, '0');
 --@postgresql
 CREATE OR REPLACE FUNCTION vornik_log_change() RETURNS trigger LANGUAGE plpgsql AS
-  $$DECLARE cols text := ''; names text := ''; n int := 0; col text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; cols := cols || ', ' || quote_ident(col) || '::text'; names := names || ', k' || n; END LOOP; IF TG_OP <> 'INSERT' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_old'; END IF; IF TG_OP <> 'DELETE' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_new'; END IF; IF random() < 0.001 THEN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' AND xid < pg_snapshot_xmin(pg_current_snapshot()) RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END IF; RETURN NULL; END$$;
+  $$DECLARE cols text := ''; names text := ''; n int := 0; col text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; cols := cols || ', ' || quote_ident(col) || '::text'; names := names || ', k' || n; END LOOP; IF TG_OP <> 'INSERT' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_old'; END IF; IF TG_OP <> 'DELETE' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_new'; END IF; IF random() < 0.001 THEN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END IF; RETURN NULL; END$$;
 --@postgresql
 CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1 REFERENCING NEW TABLE AS vornik_new
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');

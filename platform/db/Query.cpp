@@ -347,6 +347,7 @@ void TQuery::OpenWatched() {
     try {
       if (watch_) watch_->BeforeRead(connection);
       feedPosition_.clear();
+      feedBytes_ = -1;
       if (watch_ && params_.empty())
         if (const auto feed = platform_internal::ParseFeedQuery(sql_->Text()); feed.served)
           feedPosition_ = connection.engine->ChangeLogPosition(connection.db, feed.table);
@@ -705,8 +706,9 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
     const StatementScope scope(connection);
     if (!ConnectionAlive(connection)) return refuse("the connection is lost");
     const Engine& engine = *connection.engine;
-    if (!engine.OrdersByBytes(connection.db, feed.table, names[static_cast<std::size_t>(orderColumn)]))
-      return refuse("the order column's collation is not byte order");
+    if (feedBytes_ < 0)
+      feedBytes_ = engine.OrdersByBytes(connection.db, feed.table, names[static_cast<std::size_t>(orderColumn)]) ? 1 : 0;
+    if (feedBytes_ == 0) return refuse("the order column's collation is not byte order");
     watch_->BeforeRead(connection);
     FeedKeys keys;
     if (!engine.ReadChangeLog(connection.db, feedPosition_, feed.table, kMostChangedRows, keys)) {

@@ -168,6 +168,9 @@ class TQuery : public TDataSet {
   std::string feedPosition_;
   std::string feedNote_;
   bool rowsPatched_ = false;
+  // Whether the order column sorts by bytes, asked once per full read:
+  // -1 not yet asked.
+  int feedBytes_ = -1;
 };
 
 // Registers TQuery and its properties for designs.

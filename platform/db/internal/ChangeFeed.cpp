@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <regex>
 
 namespace platform_internal {
@@ -63,15 +65,23 @@ bool HoldsKey(const RowStore& store, std::size_t row, const std::vector<int>& ke
   return true;
 }
 
-// The row of `key`, looked for row by row; -1 when none holds it.
+// The row of `key`, looked for row by row; -1 when none holds it. An
+// integer key is compared as a number, without writing each row's text.
 long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
   const std::size_t n = store.RowCount();
   if (n == 0) return -1;
+  const std::string& first = key.texts[0];
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
+  const bool integer = error == std::errc() && end == first.data() + first.size() && std::to_string(number) == first;
   RowStore::ColumnReader reader(store, keyColumns[0], 0);
   std::string scratch;
-  for (std::size_t row = 0; row < n; ++row)
-    if (CellText(reader.Next(), scratch) == key.texts[0] && HoldsKey(store, row, keyColumns, key))
-      return static_cast<long long>(row);
+  for (std::size_t row = 0; row < n; ++row) {
+    const RowStore::Cell cell = reader.Next();
+    const bool match = cell.tag == RowStore::Integer ? integer && cell.integer == number
+                                                     : CellText(cell, scratch) == first;
+    if (match && HoldsKey(store, row, keyColumns, key)) return static_cast<long long>(row);
+  }
   return -1;
 }
 
