@@ -27,13 +27,15 @@
 // and what the view does synchronously on the row signals).
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QListView>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
-#include <poll.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -300,9 +302,11 @@ struct WindowProbe : QObject {
   std::string note;
 };
 
+// Lets the toolkit run for `ms`, sleeping while it has nothing to do.
 void Pump(int ms) {
-  const auto start = Clock::now();
-  while (MsSince(start) < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // Reads "change <t_ns>" and "end" lines from the parent while the windows
@@ -317,8 +321,7 @@ int RunWatcher(int argc, char** argv) {
   QListView* view2 = ListViewOf("Vesk's SQL Demo 1");
   QListView* view1 = ListViewOf("Vesk's SQL Demo 2");
   if (!view1 || !view2) return 3;
-  while (Form2->ListBox1->Items().Count() != rows || Form1->ListBox1->Items().Count() != rows)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (Form2->ListBox1->Items().Count() != rows || Form1->ListBox1->Items().Count() != rows) Pump(5);
   Pump(300);
   WindowProbe probe2(*Form2->FillListBox, view2), probe1(*Form1->FillListBox, view1);
   std::printf("ready\n");
@@ -335,20 +338,24 @@ int RunWatcher(int argc, char** argv) {
   std::string buffer;
   const double cpu0 = CpuMs();
   const auto start = Clock::now();
-  for (bool ended = false; !ended;) {
-    QApplication::processEvents(QEventLoop::AllEvents, 2);
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 1) <= 0) continue;
+  // The parent's lines wake the event loop, which otherwise sleeps.
+  QEventLoop loop;
+  QSocketNotifier lines(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&lines, &QSocketNotifier::activated, &loop, [&] {
     char chunk[256];
     const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n <= 0) break;
+    if (n <= 0) {
+      loop.quit();
+      return;
+    }
     buffer.append(chunk, static_cast<std::size_t>(n));
     for (std::size_t eol; (eol = buffer.find('\n')) != std::string::npos; buffer.erase(0, eol + 1)) {
       const std::string line = buffer.substr(0, eol);
       if (line.rfind("change ", 0) == 0) commits.push_back(std::atoll(line.c_str() + 7));
-      if (line == "end") ended = true;
+      if (line == "end") loop.quit();
     }
-  }
+  });
+  loop.exec();
   Pump(1500);  // the last change's refresh and paint
   const double wallMs = MsSince(start);
   const double cpu = CpuMs() - cpu0;
@@ -394,7 +401,7 @@ int RunOwnCase(int argc, char** argv) {
   Form2->Show();
   QListView* view = ListViewOf("Vesk's SQL Demo 1");
   if (!view) return 3;
-  while (Form2->ListBox1->Items().Count() != rows) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (Form2->ListBox1->Items().Count() != rows) Pump(5);
   Pump(300);
   WindowProbe probe(*Form2->FillListBox, view);
   auto timed = [&](TButton* button) {
@@ -407,7 +414,8 @@ int RunOwnCase(int argc, char** argv) {
     // The paint that follows the click (none when nothing changed on screen).
     probe.refreshes.back().paintNs = 0;
     const auto wait = Clock::now();
-    while (probe.refreshes.back().paintNs == 0 && MsSince(wait) < 1000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (probe.refreshes.back().paintNs == 0 && MsSince(wait) < 1000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     const long long end = probe.refreshes.back().paintNs ? probe.refreshes.back().paintNs : clicked;
     return static_cast<double>(end - t) / 1e6;
   };

@@ -21,8 +21,10 @@ void TStrings::Insert(int index, const std::string& s) {
   const int n = Count();
   if (index < 0 || index > n) throw EListError();
   std::vector<std::pair<std::string, TObject*>> after;
+  after.reserve(static_cast<std::size_t>(n - index));
   for (int i = index; i < n; ++i) after.emplace_back(Strings(i), Objects(i));
   std::vector<std::pair<std::string, TObject*>> before;
+  before.reserve(static_cast<std::size_t>(index));
   for (int i = 0; i < index; ++i) before.emplace_back(Strings(i), Objects(i));
   Clear();
   for (const auto& [text, object] : before) AddObject(text, object);
@@ -34,6 +36,7 @@ void TStrings::Delete(int index) {
   const int n = Count();
   if (index < 0 || index >= n) throw EListError();
   std::vector<std::pair<std::string, TObject*>> kept;
+  kept.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
     if (i != index) kept.emplace_back(Strings(i), Objects(i));
   Clear();

@@ -22,6 +22,7 @@ PGresult* Query(pg_conn* connection, const char* sql, const std::vector<std::str
       PQtransactionStatus(connection) != PQTRANS_IDLE)
     return nullptr;
   std::vector<const char*> values;
+  values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());
   PGresult* r = PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
