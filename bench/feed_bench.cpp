@@ -172,8 +172,11 @@ void MakePgDatabase(const std::string& name, int rows) {
   }
   PQputCopyEnd(c, nullptr);
   while ((r = PQgetResult(c))) PQclear(r);
+  // The load is not a change that anybody watches: the log starts empty.
+  PgExec(c, "DELETE FROM vornik_change_log");
   PgExec(c, "CHECKPOINT");
   PgExec(c, "VACUUM ANALYZE Table1");
+  PgExec(c, "VACUUM ANALYZE vornik_change_log");
   PQfinish(c);
 }
 
@@ -183,9 +186,11 @@ void DropPgDatabase(const std::string& name) {
   PQfinish(admin);
 }
 
-// CPU time (ms) of the server's processes: the postmaster and its
-// children, but `except` (a backend's pid).
+// CPU time (ms) of the server's backends for the bench's database (the
+// programs' connections; not the server's own workers, such as
+// autovacuum), but `except` (the writer's backend).
 double ServerCpuMs(int except) {
+  const std::string database = std::string(" ") + std::getenv("VORNIK_BENCH_PGDB") + " ";
   std::ifstream pidFile(PgValue("host") + "/data/postmaster.pid");
   int postmaster = 0;
   pidFile >> postmaster;
@@ -212,7 +217,10 @@ double ServerCpuMs(int except) {
     }
     // fields[1] is the parent's pid, [11] utime, [12] stime.
     if (fields.size() < 13) continue;
-    if (pid != postmaster && std::atoi(fields[1].c_str()) != postmaster) continue;
+    if (std::atoi(fields[1].c_str()) != postmaster) continue;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string title((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (title.find(database) == std::string::npos) continue;
     total += (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * tick;
   }
   closedir(proc);
@@ -288,7 +296,9 @@ struct WindowProbe : QObject {
     list.AfterOpen = [this, opened](TObject* sender) {
       if (list_.RowsPatched()) ++patches;
       else ++fullReads, note = list_.FeedNote();
+      openStartNs = NowNs();
       opened(sender);
+      openEndNs = NowNs();
     };
   }
   bool eventFilter(QObject*, QEvent* e) override {
@@ -300,6 +310,8 @@ struct WindowProbe : QObject {
   std::vector<Refresh> refreshes;
   int patches = 0, fullReads = 0;
   std::string note;
+  // The last after-open handler (the list's selection and shown row).
+  long long openStartNs = 0, openEndNs = 0;
 };
 
 // Lets the toolkit run for `ms`, sleeping while it has nothing to do.
@@ -345,6 +357,7 @@ int RunWatcher(int argc, char** argv) {
     char chunk[256];
     const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
     if (n <= 0) {
+      lines.setEnabled(false);
       loop.quit();
       return;
     }
@@ -352,7 +365,10 @@ int RunWatcher(int argc, char** argv) {
     for (std::size_t eol; (eol = buffer.find('\n')) != std::string::npos; buffer.erase(0, eol + 1)) {
       const std::string line = buffer.substr(0, eol);
       if (line.rfind("change ", 0) == 0) commits.push_back(std::atoll(line.c_str() + 7));
-      if (line == "end") loop.quit();
+      if (line == "end") {
+        lines.setEnabled(false);
+        loop.quit();
+      }
     }
   });
   loop.exec();
@@ -404,6 +420,7 @@ int RunOwnCase(int argc, char** argv) {
   while (Form2->ListBox1->Items().Count() != rows) Pump(5);
   Pump(300);
   WindowProbe probe(*Form2->FillListBox, view);
+  std::vector<double> toPatched, selecting;
   auto timed = [&](TButton* button) {
     Pump(300);
     probe.refreshes.push_back({NowNs(), 0});
@@ -417,6 +434,11 @@ int RunOwnCase(int argc, char** argv) {
     while (probe.refreshes.back().paintNs == 0 && MsSince(wait) < 1000)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     const long long end = probe.refreshes.back().paintNs ? probe.refreshes.back().paintNs : clicked;
+    // Up to the after-open handler: the statement, the log, the keyed
+    // read and the steps of the rows, the model and the view's reaction;
+    // the handler: the selection, the view's scroll to it, the shown row.
+    toPatched.push_back(static_cast<double>(probe.openStartNs - t) / 1e6);
+    selecting.push_back(static_cast<double>(probe.openEndNs - probe.openStartNs) / 1e6);
     return static_cast<double>(end - t) / 1e6;
   };
   Testing::Click(*Form2->NewCancel);
@@ -434,6 +456,7 @@ int RunOwnCase(int argc, char** argv) {
   const double deleteMs = timed(Form2->Delete);
   const bool deleted = Form2->ListBox1->Items().Count() == rows;
   std::printf("own_add_ms=%f\nown_update_ms=%f\nown_delete_ms=%f\n", addMs, updateMs, deleteMs);
+  std::printf("own_to_patched_ms=%f\nown_selecting_ms=%f\n", Median(toPatched), Median(selecting));
   std::printf("own_patches=%d\nown_full_reads=%d\nown_correct=%d\n", probe.patches, probe.fullReads, added && deleted);
   if (!probe.note.empty()) std::fprintf(stderr, "feed_bench: the window read whole: %s\n", probe.note.c_str());
   return 0;
@@ -605,6 +628,8 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   Line(at + "_own_add", o["own_add_ms"], "ms", "keyed_read", keyedMs);
   Line(at + "_own_update", o["own_update_ms"], "ms", "keyed_read", keyedMs);
   Line(at + "_own_delete", o["own_delete_ms"], "ms", "keyed_read", keyedMs);
+  std::printf("%s_own_change_up_to_the_patched_list: %.3f ms; then selecting and showing the row: %.3f ms\n",
+              at.c_str(), o["own_to_patched_ms"], o["own_selecting_ms"]);
   std::printf("%s_own_changes: patched %g, read whole %g, right count %s\n", at.c_str(), o["own_patches"],
               o["own_full_reads"], o["own_correct"] ? "yes" : "no");
   const double ownWorst = std::max({o["own_add_ms"], o["own_update_ms"], o["own_delete_ms"]});
