@@ -18,7 +18,22 @@ namespace RecordEditor {
 struct KeptRow {
   std::vector<std::string> fields;  // the key fields: {"SEQNUM"}, {"NO", "LINE"}
   std::vector<std::string> key;  // their values in that row
+  // Where the row is likely to be (the list followed a patch's steps): it
+  // is looked at first; -1 for no guess.
+  int near = -1;
 };
+
+// True when row `row` of the list query holds the kept key.
+inline bool HoldsKept(TQuery& list, const KeptRow& kept, int row) {
+  if (row < 0 || row >= list.RecordCount()) return false;
+  list.First();
+  list.MoveBy(row);
+  for (std::size_t i = 0; i < kept.fields.size(); ++i) {
+    const TField* field = list.FindField(kept.fields[i]);
+    if (!field || field->AsString() != kept.key[i]) return false;
+  }
+  return true;
+}
 
 // The end of an after-open handler, once the list holds the rows: selects
 // the row that a refresh keeps when it is still there, else the first, and
@@ -29,7 +44,8 @@ void SelectListedRow(Form& form) {
   const KeptRow kept = std::exchange(form.KeptListRow, KeptRow{});
   TQuery& list = *form.FillListBox;
   int row = 0;
-  if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  if (!kept.key.empty() && HoldsKept(list, kept, kept.near)) row = kept.near;
+  else if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
   form.ListBox1->SetItemIndex(row);
   if (!form.InNewRowMode()) form.ListBox1Click(&form);
 }
@@ -40,6 +56,14 @@ void SelectListedRow(Form& form) {
 template <class Form>
 void FillList(Form& form) {
   TStrings& items = form.ListBox1->Items();
+  // After a patch the lines have followed each step: the list refers to
+  // the patched rows as one run again.
+  if (form.FillListBox->RowsPatched()) {
+    form.FillListBox->First();
+    items.FollowFieldValues(form.FillListBox->Fields(2));
+    SelectListedRow(form);
+    return;
+  }
   items.Clear();
   form.FillListBox->First();
   // Each row's description in turn, up to the end (AddFieldValue and Next
@@ -74,6 +98,58 @@ void ReopenList(Form& form) {
   form.FillListBox->Open();
 }
 
+// The field whose values the list shows: the form's ListedField where it
+// has one (a generated editor's display column), else the sample editors'
+// third field.
+template <class Form>
+TField* ListedField(Form& form) {
+  if constexpr (requires { form.ListedField(); }) return form.ListedField();
+  else return form.FillListBox->FieldCount() > 2 ? &form.FillListBox->Fields(2) : nullptr;
+}
+
+inline std::vector<std::string> KeyFields(const TDynSQLClass& form);
+
+// Brings the list query's rows and the list up to date from the change
+// log, step by step (a row out, a row in), so that the list box announces
+// each line that comes or goes and keeps the rest; the query's after-open
+// handler then runs (RowsPatched). False when the rows
+// must be read whole (the query says why in its FeedNote); a list that
+// was partly patched is then read whole anyway.
+template <class Form>
+bool PatchList(Form& form) {
+  TQuery& list = *form.FillListBox;
+  TField* field = ListedField(form);
+  if (!list.Active() || !field) return false;
+  TStrings& items = form.ListBox1->Items();
+  if (items.Count() != list.RecordCount()) return false;
+  // The kept row's place follows the steps (found by its key when a step
+  // takes it out).
+  int& near = form.KeptListRow.near;
+  near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
+  int takenOut = -1;  // where the kept row was taken out, if it was
+  const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
+    if (e.inserted) {
+      items.InsertFieldValue(e.row, *field);
+      if (near >= e.row) ++near;
+      else if (near < 0 && takenOut == e.row) near = e.row;  // put back where it was
+      takenOut = -1;
+    } else {
+      items.Delete(e.row);
+      if (near > e.row) --near;
+      else if (near == e.row) near = -1, takenOut = e.row;
+    }
+  });
+  return patched;
+}
+
+// The list made current: patched from the change log, else read again
+// (Close and Open); either way the after-open handler selects the kept row
+// or the first and, in browse mode, shows it.
+template <class Form>
+void CurrentList(Form& form) {
+  if (!PatchList(form)) ReopenList(form);
+}
+
 // NewCancelClick: new-record mode disables the list and waits for the new
 // row in newRowBox (the sample editors' Edit2); browse mode refills the
 // list and shows its first row.
@@ -84,7 +160,7 @@ void NewCancel(Form& form, TObject* Sender, TControl& newRowBox) {
     form.ListBox1->SetEnabled(false);
     newRowBox.SetFocus();
   } else {
-    ReopenList(form);
+    CurrentList(form);
     form.ListBox1->SetEnabled(true);
     form.ListBox1Click(&form);
     form.ListBox1->SetFocus();
@@ -100,7 +176,7 @@ template <class Form>
 void AddUpdate(Form& form, TObject* Sender, TControl& newRowBox) {
   const String255 caption = form.AddUpdate->Caption();
   if (!form.ExecAddUpdate(Sender, caption)) return;
-  ReopenList(form);
+  CurrentList(form);
   if (TDynSQLClass::KindOfCaption(caption) == TStatementKind::Insert) newRowBox.SetFocus();
   else form.ListBox1->SetFocus();
 }
@@ -124,7 +200,7 @@ void TakeEscape(Form& form) {
 template <class Form>
 void Delete(Form& form, TObject* Sender) {
   if (!form.ExecDelete(Sender)) return;
-  ReopenList(form);
+  CurrentList(form);
   form.ListBox1->SetFocus();
 }
 
@@ -199,7 +275,7 @@ void RefreshList(Form& form) {
   } forget{form};
   form.KeptListRow = std::move(kept);
   try {
-    ReopenList(form);
+    CurrentList(form);
   } catch (const EDatabaseError& e) {
     // Nobody asked for this read: no box, but the line says why the list
     // is not current. The next action that needs the rows opens them again.

@@ -302,6 +302,11 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   // handler has found the columns; that handler opens it again.
   if (!ready_) return;
   TStrings& items = ListBox1->Items();
+  // After a patch the lines have followed each step (RecordEditor::PatchList).
+  if (FillListBox->RowsPatched()) {
+    RecordEditor::SelectListedRow(*this);
+    return;
+  }
   items.Clear();
   TField* display = FillListBox->FindField(displayField_);
   std::string missing = display ? "" : displayField_;

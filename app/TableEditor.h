@@ -110,6 +110,10 @@ class TTableEditor : public TDynSQLClass {
   // A message of the database that names a column puts the focus on its box.
   void StatementFailed(const std::string& errorText) override;
 
+  // The list query's field whose values the list shows (for the list kept
+  // current by key); nullptr when the query does not give it.
+  TField* ListedField() const { return FillListBox ? FillListBox->FindField(displayField_) : nullptr; }
+
  private:
   void FormCreate(TObject* Sender);
   void FillListBoxAfterOpen(TObject* Sender);

@@ -42,7 +42,60 @@ CREATE OR REPLACE FUNCTION vornik_notify_change() RETURNS trigger LANGUAGE plpgs
 --@postgresql
 CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Table1
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
+-- The change log: the keys of the rows that each statement changed (its
+-- transition tables), with the writing transaction's id, so that the
+-- windows read only those rows again; a TRUNCATE writes an entry without
+-- a key (read whole). About one statement in a thousand removes the
+-- entries older than ten minutes (of finished transactions: it sees no
+-- others), and notes the newest id it removed: a window that had not seen
+-- them reads whole. The
+-- function serves any table: its arguments name the key's columns (at
+-- most four).
+--@postgresql
+CREATE TABLE vornik_change_log (seq bigserial PRIMARY KEY, xid xid8 NOT NULL DEFAULT pg_current_xact_id(), at timestamptz NOT NULL DEFAULT clock_timestamp(), tab name NOT NULL, k1 text, k2 text, k3 text, k4 text);
+--@postgresql
+CREATE INDEX vornik_change_log_by_xid ON vornik_change_log (xid);
+--@postgresql
+CREATE TABLE vornik_change_trim (id int PRIMARY KEY, upto xid8 NOT NULL);
+--@postgresql
+INSERT INTO vornik_change_trim VALUES (1, '0');
+--@postgresql
+CREATE OR REPLACE FUNCTION vornik_log_change() RETURNS trigger LANGUAGE plpgsql AS
+  $$DECLARE cols text := ''; names text := ''; n int := 0; col text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; cols := cols || ', ' || quote_ident(col) || '::text'; names := names || ', k' || n; END LOOP; IF TG_OP <> 'INSERT' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_old'; END IF; IF TG_OP <> 'DELETE' THEN EXECUTE 'INSERT INTO vornik_change_log (tab' || names || ') SELECT ' || quote_literal(TG_TABLE_NAME) || cols || ' FROM vornik_new'; END IF; IF random() < 0.001 THEN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END IF; RETURN NULL; END$$;
+--@postgresql
+CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1 REFERENCING NEW TABLE AS vornik_new
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedUpdate AFTER UPDATE ON Table1 REFERENCING OLD TABLE AS vornik_old NEW TABLE AS vornik_new
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedDelete AFTER DELETE ON Table1 REFERENCING OLD TABLE AS vornik_old
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change('seqnum');
+--@postgresql
+CREATE TRIGGER Table1LoggedTruncate AFTER TRUNCATE ON Table1
+  FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change();
 -- ];
+-- SQLite: a change log that the triggers below fill with the key of each
+-- row that a statement inserts, updates or deletes, so that the windows
+-- read only those rows again instead of the whole table. The log keeps
+-- its last 10,000 entries at most: every 1,000th entry removes those
+-- older than that (a window whose position is gone reads whole). The
+-- statements are for SQLite alone: psql must not see them, so they sit
+-- in a nested comment for PostgreSQL and psql ("/* /*" up to the last
+-- line's "*/"), which SQLite ends at the first "*/" and whose last line
+-- is a comment to SQLite. Each trigger stays on one line, so that no ";"
+-- inside it ends the statement. Keep "*/" out of the block.
+--@sqlite
+/* /* */ CREATE TABLE vornik_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, tab TEXT NOT NULL, k1, k2, k3, k4);
+--@sqlite
+CREATE TRIGGER vornik_change_log_trim AFTER INSERT ON vornik_change_log WHEN NEW.seq % 1000 = 0 BEGIN DELETE FROM vornik_change_log WHERE seq <= NEW.seq - 10000; END;
+--@sqlite
+CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', NEW.SEQNUM); END;
+--@sqlite
+CREATE TRIGGER Table1LoggedUpdate AFTER UPDATE ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', OLD.SEQNUM); INSERT INTO vornik_change_log (tab, k1) SELECT 'Table1', NEW.SEQNUM WHERE NEW.SEQNUM IS NOT OLD.SEQNUM; END;
+--@sqlite
+CREATE TRIGGER Table1LoggedDelete AFTER DELETE ON Table1 BEGIN INSERT INTO vornik_change_log (tab, k1) VALUES ('Table1', OLD.SEQNUM); END;
+-- */
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (1, 'WID-01', 'Widgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (2, 'GAD-02', 'Gadgets');
 INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (3, 'BOL-03', 'Bolts');

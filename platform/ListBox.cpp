@@ -183,6 +183,31 @@ class ListItems : public TStrings {
     impl_->model->Clear();
     impl_->programmatic = false;
   }
+  void Insert(int index, const std::string& s) override {
+    if (index < 0 || index > Count()) throw EListError();
+    impl_->programmatic = true;
+    impl_->model->InsertText(index, s);
+    impl_->programmatic = false;
+  }
+  void Delete(int index) override {
+    Check(index);
+    impl_->programmatic = true;
+    impl_->model->RemoveItems(index, 1);
+    impl_->programmatic = false;
+  }
+  void InsertFieldValue(int index, const TLineSource& value) override {
+    platform_internal::RowCell cell;
+    if (!value.LineCell(cell)) return Insert(index, value.LineText());
+    if (index < 0 || index > Count()) throw EListError();
+    impl_->programmatic = true;
+    impl_->model->InsertCells(index, cell, 1);
+    impl_->programmatic = false;
+  }
+  bool FollowFieldValues(const TLineSource& value) override {
+    platform_internal::RowCell first;
+    std::size_t count = 0;
+    return value.LineCells(first, count) && first.row == 0 && impl_->model->FollowRows(first);
+  }
 
  private:
   void Check(int index) const {

@@ -1,5 +1,8 @@
 #include "Strings.h"
 
+#include <utility>
+#include <vector>
+
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -12,6 +15,46 @@ int TStrings::AddFieldValues(TLineSource& value) {
     ++added;
   }
   return added;
+}
+
+void TStrings::Insert(int index, const std::string& s) {
+  const int n = Count();
+  if (index < 0 || index > n) throw EListError();
+  std::vector<std::pair<std::string, TObject*>> after;
+  after.reserve(static_cast<std::size_t>(n - index));
+  for (int i = index; i < n; ++i) after.emplace_back(Strings(i), Objects(i));
+  std::vector<std::pair<std::string, TObject*>> before;
+  before.reserve(static_cast<std::size_t>(index));
+  for (int i = 0; i < index; ++i) before.emplace_back(Strings(i), Objects(i));
+  Clear();
+  for (const auto& [text, object] : before) AddObject(text, object);
+  AddObject(s, nullptr);
+  for (const auto& [text, object] : after) AddObject(text, object);
+}
+
+void TStrings::Delete(int index) {
+  const int n = Count();
+  if (index < 0 || index >= n) throw EListError();
+  std::vector<std::pair<std::string, TObject*>> kept;
+  kept.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (i != index) kept.emplace_back(Strings(i), Objects(i));
+  Clear();
+  for (const auto& [text, object] : kept) AddObject(text, object);
+}
+
+void TStrings::InsertFieldValue(int index, const TLineSource& value) { Insert(index, value.LineText()); }
+
+bool TStrings::FollowFieldValues(const TLineSource&) { return false; }
+
+void TStringList::Insert(int index, const std::string& s) {
+  if (index < 0 || index > Count()) throw EListError();
+  items_.insert(items_.begin() + index, Item{s, nullptr});
+}
+
+void TStringList::Delete(int index) {
+  Check(index);
+  items_.erase(items_.begin() + index);
 }
 
 bool TLineSource::LineCells(platform_internal::RowCell&, std::size_t&) const { return false; }

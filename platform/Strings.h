@@ -61,6 +61,18 @@ class TStrings {
   // followed by NextLine, until there is no row; returns the lines added.
   // A list box takes consecutive cells of shared rows as one reference.
   virtual int AddFieldValues(TLineSource& value);
+  // Edits in the middle: a line put before line `index` (Count() appends),
+  // a line taken out. Raise EListError outside the list. A list box
+  // announces each to its view as that one line coming or going.
+  virtual void Insert(int index, const std::string& s);
+  virtual void Delete(int index);
+  // Insert for a value that stands for a cell of rows (AddFieldValue).
+  virtual void InsertFieldValue(int index, const TLineSource& value);
+  // After edits that made the lines, in order, the value's rows from the
+  // first to the last (a data set edited by the same steps): a list box
+  // refers to those rows as one run again; the lines do not change. False
+  // when the list keeps its lines as they are (the default).
+  virtual bool FollowFieldValues(const TLineSource& value);
   // First line equal to s ignoring ASCII case, or -1.
   virtual int IndexOf(const std::string& s) const;
   // Every line followed by a line break ("\n").
@@ -80,6 +92,8 @@ class TStringList : public TStrings {
   TObject* Objects(int index) const override;
   int AddObject(const std::string& s, TObject* object) override;
   void Clear() override { items_.clear(); }
+  void Insert(int index, const std::string& s) override;
+  void Delete(int index) override;
 
  private:
   struct Item {

@@ -17,8 +17,10 @@
 #include "../DesignRegistry.h"
 #include "../Events.h"
 #include "../Exceptions.h"
+#include "../SysUtils.h"
 #include "../internal/DesignSetters.h"
 #include "Database.h"
+#include "internal/ChangeFeed.h"
 #include "internal/ChangeWatch.h"
 #include "internal/DataSetImpl.h"
 #include "internal/DatabaseImpl.h"
@@ -365,6 +367,11 @@ void TQuery::OpenWatched() {
   for (;;) {
     try {
       if (watch_) watch_->BeforeRead(connection);
+      feedPosition_.clear();
+      feedBytes_ = -1;
+      if (watch_ && params_.empty())
+        if (const auto feed = platform_internal::ParseFeedQuery(sql_->Text()); feed.served)
+          feedPosition_ = connection.engine->ChangeLogPosition(connection.db, feed.table);
       ReadCursor(connection);
       if (watch_) watch_->AfterRead(*Impl().rows);
       return;
@@ -664,4 +671,96 @@ void RegisterQueryClass() {
   query.properties["Active"] = platform_internal::BooleanSetter(&TQuery::SetActiveOnLoad);
   query.properties["AfterOpen"] = platform_internal::HandlerSetter(&TQuery::AfterOpen);
   RegisterDesignClass("TQuery", query);
+}
+
+namespace {
+
+// More changed rows than this make a full read: the keyed read's text and
+// the steps grow with them, the full read does not.
+constexpr std::size_t kMostChangedRows = 256;
+
+int ColumnOf(const std::vector<std::string>& names, const std::string& name) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (CompareText(names[i], name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
+                             const std::function<void(const TRowEdit&)>& edited) {
+  using namespace platform_internal;
+  auto refuse = [this](const char* why) {
+    feedNote_ = why;
+    return false;
+  };
+  if (!Active() || !watch_) return refuse("the query is not open and watched");
+  if (!params_.empty()) return refuse("the list query has parameters");
+  if (feedPosition_.empty()) return refuse("no change log for the table (its triggers are missing)");
+  const FeedQuery feed = ParseFeedQuery(sql_->Text());
+  if (!feed.served) return refuse(feed.why.c_str());
+  DataSetImpl& impl = Impl();
+  const std::vector<std::string>& names = impl.rows->columnNames;
+  const int orderColumn = ColumnOf(names, feed.orderColumn);
+  std::vector<int> keyColumns;
+  std::vector<std::string> keyNames;
+  for (const std::string& field : keyFields) {
+    keyColumns.push_back(ColumnOf(names, field));
+    if (keyColumns.back() < 0) return refuse("the key is not among the list's columns");
+    keyNames.push_back(names[static_cast<std::size_t>(keyColumns.back())]);
+  }
+  if (orderColumn < 0) return refuse("the order column is not among the list's columns");
+  if (keyColumns.empty()) return refuse("the list has no key");
+  if (impl.RowCount() > 1 && !impl.rows->store.ColumnInByteOrder(orderColumn))
+    return refuse("the order column is not text in byte order");
+  try {
+    DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
+    const StatementScope scope(connection);
+    if (!ConnectionAlive(connection)) return refuse("the connection is lost");
+    const Engine& engine = *connection.engine;
+    if (feedBytes_ < 0)
+      feedBytes_ = engine.OrdersByBytes(connection.db, feed.table, names[static_cast<std::size_t>(orderColumn)]) ? 1 : 0;
+    if (feedBytes_ == 0) return refuse("the order column's collation is not byte order");
+    watch_->BeforeRead(connection);
+    FeedKeys keys;
+    if (!engine.ReadChangeLog(connection.db, feedPosition_, feed.table, kMostChangedRows, keys)) {
+      feedPosition_.clear();
+      return refuse("the change log has a gap, a changed schema or cannot be read");
+    }
+    if (keys.many) return refuse("more changed rows than a keyed read is worth");
+    if (!keys.keys.empty()) {
+      SharedRows changed = engine.ReadRaw(connection.db, KeyedRead(sql_->Text(), keyNames, keys), nullptr);
+      if (!changed || changed->columnNames != names) return refuse("the keyed read did not give the list's columns");
+      SharedRows rows = impl.rows;
+      std::string why;
+      const bool patched = PatchRows(
+          rows, changed, keys, keyColumns, orderColumn, engine.NullsFirst(),
+          [&](const RowEdit& e) {
+            impl.rows = rows;
+            impl.current = e.row;
+            impl.bof = e.row == 0;
+            impl.eof = e.row >= impl.RowCount();
+            if (edited) edited({e.kind == RowEdit::Inserted, static_cast<int>(e.row)});
+          },
+          why);
+      if (!patched) {
+        feedNote_ = why;
+        return false;
+      }
+    }
+    feedPosition_ = keys.position;
+  } catch (const EDatabaseError&) {
+    return refuse("the change log could not be read");
+  }
+  feedNote_.clear();
+  First();
+  watch_->AfterRead(*impl.rows);
+  if (AfterOpen) {
+    struct Patched {
+      bool& flag;
+      ~Patched() { flag = false; }
+    } patched{rowsPatched_ = true};
+    AfterOpen(this);
+  }
+  return true;
 }

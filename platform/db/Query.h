@@ -2,6 +2,7 @@
 // TQuery: a data set whose rows come from an SQL text, run on the
 // connection of a TDatabase.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,36 @@ class TQuery : public TDataSet {
   // OnTablesCurrent follows each change of it.
   std::string WatchNote() const;
 
+  // ---- Rows kept current by key ----
+  //
+  // Where the tables keep a change log (the sample script's triggers; the
+  // README shows them for other tables), a query that is watched
+  // (OnTablesChanged set before its Open) can bring its rows up to date
+  // without reading them all: the rows whose keys changed since its last
+  // read are read again through its own statement and each is taken out
+  // and put in again where the statement's order puts it, so the rows are
+  // what a full read would give. `keyFields` names the key's fields.
+  // `edited` runs after each step, with the step's row as the current row
+  // of the rows as they are then (an insertion), so that a list can follow
+  // step by step. Afterwards the first row is current, the watch counts
+  // the rows as read, and AfterOpen runs as after an Open, with
+  // RowsPatched true while it runs (a handler that lists the rows may keep
+  // the lines that followed the steps). False when the query must be read whole
+  // instead (Close and Open): no change log, a statement that reads more
+  // than one table or orders otherwise than by one column in byte order,
+  // a gap or a changed schema in the log, more changed rows than a keyed
+  // read is worth; the rows may then be partly patched. FeedNote says why.
+  struct TRowEdit {
+    bool inserted;  // else removed
+    int row;
+  };
+  bool ReadChangedRows(const std::vector<std::string>& keyFields, const std::function<void(const TRowEdit&)>& edited);
+  // True while AfterOpen runs after ReadChangedRows: the rows are the
+  // earlier ones with the steps that `edited` was told of.
+  bool RowsPatched() const { return rowsPatched_; }
+  // Why the last ReadChangedRows returned false ("" after a patch).
+  const std::string& FeedNote() const { return feedNote_; }
+
  protected:
   void OpenCursor() override;
 
@@ -137,6 +168,14 @@ class TQuery : public TDataSet {
   std::optional<RowTexts> returned_;
   bool inWrite_ = false;
   std::unique_ptr<platform_internal::ChangeWatch> watch_;
+  // The change log's position before the last full read or patch ("" for
+  // none), and the statement it was taken for.
+  std::string feedPosition_;
+  std::string feedNote_;
+  bool rowsPatched_ = false;
+  // Whether the order column sorts by bytes, asked once per full read:
+  // -1 not yet asked.
+  int feedBytes_ = -1;
 };
 
 // Registers TQuery and its properties for designs.

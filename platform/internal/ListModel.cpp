@@ -77,6 +77,100 @@ void ListModel::Flush() {
   endInsertRows();
 }
 
+std::size_t ListModel::SplitAt(int at) {
+  if (at >= count_) return segments_.size();
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), at,
+                             [](int v, const Segment& s) { return v < s.first; });
+  const auto s = static_cast<std::size_t>(it - segments_.begin()) - 1;
+  const int into = at - segments_[s].first;
+  if (into == 0) return s;
+  Segment tail = segments_[s];
+  tail.first = at;
+  tail.count -= into;
+  tail.row += static_cast<std::size_t>(into);
+  segments_[s].count = into;
+  segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(s + 1), std::move(tail));
+  return s + 1;
+}
+
+void ListModel::Renumber(std::size_t fromSegment) {
+  int first = fromSegment == 0 ? 0 : segments_[fromSegment - 1].first + segments_[fromSegment - 1].count;
+  for (std::size_t s = fromSegment; s < segments_.size(); ++s) {
+    segments_[s].first = first;
+    first += segments_[s].count;
+  }
+  count_ = first;
+}
+
+// Items given a text of their own keep it when items before them come or go.
+void ListModel::ShiftChanged(int from, int by) {
+  if (changed_.empty()) return;
+  std::unordered_map<int, std::string> shifted;
+  for (auto& [i, text] : changed_)
+    shifted.emplace(i < from ? i : i + by, std::move(text));
+  changed_.swap(shifted);
+}
+
+void ListModel::InsertCells(int at, const RowCell& cell, std::size_t count) {
+  if (count == 0) return;
+  Flush();
+  at = std::clamp(at, 0, count_);
+  const auto n = static_cast<int>(count);
+  beginInsertRows(QModelIndex(), at, at + n - 1);
+  const std::size_t s = SplitAt(at);
+  segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(s), Segment{at, n, *cell.rows, cell.column, cell.row});
+  Renumber(s);
+  ShiftChanged(at, n);
+  if (static_cast<std::size_t>(at) < objects_.size()) objects_.insert(objects_.begin() + at, count, nullptr);
+  announced_ = count_;
+  endInsertRows();
+}
+
+void ListModel::InsertText(int at, const std::string& s) {
+  Flush();
+  at = std::clamp(at, 0, count_);
+  beginInsertRows(QModelIndex(), at, at);
+  const std::size_t seg = SplitAt(at);
+  segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(seg), Segment{at, 1, nullptr, 0, texts_.size()});
+  texts_.push_back(s);
+  Renumber(seg);
+  ShiftChanged(at, 1);
+  if (static_cast<std::size_t>(at) < objects_.size()) objects_.insert(objects_.begin() + at, nullptr);
+  announced_ = count_;
+  endInsertRows();
+}
+
+void ListModel::RemoveItems(int first, int count) {
+  Flush();
+  if (first < 0 || count <= 0 || first >= count_) return;
+  count = std::min(count, count_ - first);
+  beginRemoveRows(QModelIndex(), first, first + count - 1);
+  const std::size_t from = SplitAt(first);
+  const std::size_t to = SplitAt(first + count);
+  segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(from),
+                  segments_.begin() + static_cast<std::ptrdiff_t>(to));
+  Renumber(from);
+  if (!changed_.empty()) {
+    for (int i = first; i < first + count; ++i) changed_.erase(i);
+    ShiftChanged(first + count, -count);
+  }
+  if (!objects_.empty() && static_cast<std::size_t>(first) < objects_.size())
+    objects_.erase(objects_.begin() + first,
+                   objects_.begin() + std::min<std::ptrdiff_t>(first + count, static_cast<std::ptrdiff_t>(objects_.size())));
+  announced_ = count_;
+  endRemoveRows();
+}
+
+bool ListModel::FollowRows(const RowCell& cell) {
+  const RowSet& rows = **cell.rows;
+  if (static_cast<std::size_t>(count_) != rows.store.RowCount()) return false;
+  for (const Segment& s : segments_)
+    if (!s.rows || s.column != cell.column) return false;
+  segments_.assign(1, Segment{0, count_, *cell.rows, cell.column, 0});
+  if (count_ == 0) segments_.clear();
+  return true;
+}
+
 void ListModel::Clear() {
   beginResetModel();
   std::vector<Segment>().swap(segments_);

@@ -41,6 +41,21 @@ class ListModel : public QAbstractListModel {
   // Appends `count` cells of one column from cell's row on; returns the
   // index of the first.
   int AppendCells(const RowCell& cell, std::size_t count);
+  // Edits in the middle, announced to the view at once as an insertion or
+  // a removal of those rows (the rows appended before are announced
+  // first). Each costs the number of segments, never the number of items.
+  // Puts `count` cells of one column, from cell's row on, before item at.
+  void InsertCells(int at, const RowCell& cell, std::size_t count);
+  // Puts a text of the list's own before item at.
+  void InsertText(int at, const std::string& s);
+  void RemoveItems(int first, int count);
+  // The items are, from now, the cells of cell's column in all the rows of
+  // cell's rows, which the caller knows to hold the same texts in the same
+  // order (the rows that the edits made): the list refers to them as one
+  // run again. No item changes, so the view is told nothing. False, with
+  // nothing changed, when the list is not all cells of that column or the
+  // counts differ.
+  bool FollowRows(const RowCell& cell);
   // Announces the rows added since the last announcement to the view.
   void Flush();
   void Clear();
@@ -59,6 +74,11 @@ class ListModel : public QAbstractListModel {
   };
 
   int Appended(TObject* object);
+  // The index of the segment that begins at item `at` (splitting one),
+  // segments_.size() at the end.
+  std::size_t SplitAt(int at);
+  void Renumber(std::size_t fromSegment);
+  void ShiftChanged(int from, int by);
   const Segment& SegmentOf(int i) const;
   std::string_view TextView(int i, std::string& scratch) const;
   int Scan(const std::string& prefix, int from, int to) const;

@@ -108,7 +108,7 @@ void RowStore::EndRow() {
 }
 
 void RowStore::ShareWith(const RowStore& base) {
-  base_ = base.ColumnCount() == ColumnCount() ? &base : nullptr;
+  base_ = base.ColumnCount() == ColumnCount() && !base.edited_ ? &base : nullptr;
   baseNext_ = BaseRow{};
   misses_ = 0;
   if (base_ && base.rows_ > 0) baseNext_.start = base.blocks_[0].begin;
@@ -202,6 +202,10 @@ const char* RowStore::RowStart(std::size_t row, std::size_t* blockOut) const {
 }
 
 RowStore::Cell RowStore::Get(std::size_t row, int column) const {
+  if (edited_) {
+    const Run& run = runs_[RunOf(row)];
+    return run.store->Get(run.first + (row - runFirst_[static_cast<std::size_t>(&run - runs_.data())]), column);
+  }
   const char* p = RowStart(row);
   for (int c = 0; c < column; ++c) p = ReadCell(p, nullptr);
   Cell cell;
@@ -215,10 +219,32 @@ bool RowStore::ColumnInByteOrder(int column) const {
 
 RowStore::ColumnReader::ColumnReader(const RowStore& store, int column, std::size_t row)
     : store_(store), column_(column), row_(row), block_(0), p_(nullptr) {
-  if (row < store.RowCount()) p_ = store.RowStart(row, &block_);
+  if (row >= store.RowCount()) return;
+  if (!store.edited_) {
+    p_ = store.RowStart(row, &block_);
+    return;
+  }
+  run_ = store.RunOf(row);
+  EnterRun();
+}
+
+void RowStore::ColumnReader::EnterRun() {
+  const Run& run = store_.runs_[run_];
+  const std::size_t into = row_ - store_.runFirst_[run_];
+  leftInRun_ = run.count - into;
+  inner_ = std::make_unique<ColumnReader>(*run.store, column_, run.first + into);
 }
 
 RowStore::Cell RowStore::ColumnReader::Next() {
+  if (store_.edited_) {
+    if (leftInRun_ == 0) {
+      ++run_;
+      EnterRun();
+    }
+    --leftInRun_;
+    ++row_;
+    return inner_->Next();
+  }
   const int columns = store_.ColumnCount();
   Cell cell;
   const char* p = p_;
@@ -228,6 +254,131 @@ RowStore::Cell RowStore::ColumnReader::Next() {
     p = store_.blocks_[++block_].begin;
   p_ = p;
   return cell;
+}
+
+// ---- Edited results ----
+
+RowStore RowStore::EditOf(const std::shared_ptr<const RowStore>& from) {
+  RowStore store(from->ColumnCount());
+  store.edited_ = true;
+  for (std::size_t c = 0; c < store.columns_.size(); ++c) store.columns_[c].inOrder = from->columns_[c].inOrder;
+  if (from->edited_) {
+    store.runs_ = from->runs_;
+    store.runFirst_ = from->runFirst_;
+  } else if (from->rows_ > 0) {
+    store.runs_.push_back({from, 0, from->rows_});
+    store.runFirst_.push_back(0);
+  }
+  store.rows_ = from->rows_;
+  return store;
+}
+
+std::size_t RowStore::RunOf(std::size_t row) const {
+  auto it = std::upper_bound(runFirst_.begin(), runFirst_.end(), row);
+  return static_cast<std::size_t>(it - runFirst_.begin()) - 1;
+}
+
+std::size_t RowStore::SplitAt(std::size_t row) {
+  if (row >= rows_) return runs_.size();
+  const std::size_t r = RunOf(row);
+  const std::size_t into = row - runFirst_[r];
+  if (into == 0) return r;
+  Run tail{runs_[r].store, runs_[r].first + into, runs_[r].count - into};
+  runs_[r].count = into;
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r + 1), std::move(tail));
+  runFirst_.insert(runFirst_.begin() + static_cast<std::ptrdiff_t>(r + 1), row);
+  return r + 1;
+}
+
+void RowStore::Renumber(std::size_t fromRun) {
+  runFirst_.resize(runs_.size());
+  std::size_t first = fromRun == 0 ? 0 : runFirst_[fromRun - 1] + runs_[fromRun - 1].count;
+  for (std::size_t r = fromRun; r < runs_.size(); ++r) {
+    runFirst_[r] = first;
+    first += runs_[r].count;
+  }
+  rows_ = first;
+}
+
+void RowStore::InsertRows(std::size_t at, const std::shared_ptr<const RowStore>& from, std::size_t row,
+                          std::size_t count) {
+  if (count == 0) return;
+  if (!edited_) *this = EditOf(std::make_shared<const RowStore>(std::move(*this)));
+  at = std::min(at, rows_);
+  const std::size_t r = SplitAt(at);
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r), Run{from, row, count});
+  runFirst_.insert(runFirst_.begin() + static_cast<std::ptrdiff_t>(r), at);
+  Renumber(r);
+  NoteInsertedOrder(at, count);
+  if (runs_.size() > kMostRuns) Rewrite();
+}
+
+void RowStore::RemoveRows(std::size_t at, std::size_t count) {
+  if (at >= rows_ || count == 0) return;
+  if (!edited_) *this = EditOf(std::make_shared<const RowStore>(std::move(*this)));
+  count = std::min(count, rows_ - at);
+  const std::size_t from = SplitAt(at);
+  const std::size_t to = SplitAt(at + count);
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(from), runs_.begin() + static_cast<std::ptrdiff_t>(to));
+  runFirst_.erase(runFirst_.begin() + static_cast<std::ptrdiff_t>(from),
+                  runFirst_.begin() + static_cast<std::ptrdiff_t>(to));
+  Renumber(from);
+  if (runs_.size() > kMostRuns) Rewrite();
+}
+
+// The byte order of a column holds across rows put in when each is
+// between its neighbours (a removal never breaks it).
+void RowStore::NoteInsertedOrder(std::size_t at, std::size_t count) {
+  auto textOf = [this](std::size_t row, int column, bool& isText) {
+    const Cell cell = Get(row, column);
+    isText = cell.tag != Integer;
+    return cell.text;
+  };
+  for (int c = 0; c < ColumnCount(); ++c) {
+    ColumnState& state = columns_[static_cast<std::size_t>(c)];
+    if (!state.inOrder) continue;
+    const std::size_t from = at == 0 ? 0 : at - 1;
+    const std::size_t to = std::min(rows_, at + count + 1);
+    bool isText = true;
+    std::string_view previous = textOf(from, c, isText);
+    for (std::size_t row = from + 1; row < to && isText; ++row) {
+      const std::string_view text = textOf(row, c, isText);
+      if (text < previous) isText = false;
+      previous = text;
+    }
+    if (!isText) state.inOrder = false;
+  }
+}
+
+// Back to one store of its own, when the runs have become too many.
+void RowStore::Rewrite() {
+  RowStore plain(ColumnCount());
+  for (const Run& run : runs_) {
+    std::size_t block = 0;
+    const char* p = run.store->RowStart(run.first, &block);
+    for (std::size_t i = 0; i < run.count; ++i) {
+      const char* end = run.store->RowEnd(p);
+      const auto length = static_cast<std::size_t>(end - p);
+      plain.BeginRow(length);
+      std::memcpy(plain.write_, p, length);
+      plain.write_ += length;
+      plain.EndRow();
+      p = end;
+      if (block + 1 < run.store->blocks_.size() && run.store->blockFirstRow_[block + 1] == run.first + i + 1)
+        p = run.store->blocks_[++block].begin;
+    }
+  }
+  for (std::size_t c = 0; c < columns_.size(); ++c) plain.columns_[c].inOrder = columns_[c].inOrder;
+  *this = std::move(plain);
+}
+
+std::shared_ptr<RowSet> EditOf(const SharedRows& from) {
+  auto rows = std::make_shared<RowSet>(from->store.ColumnCount());
+  rows->columnNames = from->columnNames;
+  rows->integerColumns = from->integerColumns;
+  rows->tables = from->tables;
+  rows->store = RowStore::EditOf(std::shared_ptr<const RowStore>(from, &from->store));
+  return rows;
 }
 
 const SharedRows& NoRows() {

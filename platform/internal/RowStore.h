@@ -71,6 +71,24 @@ class RowStore {
   void ShareWith(const RowStore& base);
   void EndSharing() { base_ = nullptr; }
 
+  // ---- Edited results ----
+  // A result that is an earlier one with some rows taken out and others
+  // put in (the rows that changed, read by key): runs of rows of other
+  // stores, which it keeps alive, in place of copies of their bytes. A run
+  // is found by bisection; an edit splits at most one run and moves the
+  // runs after it, so it costs the number of runs, which a rewrite into
+  // one store of its own bounds (kMostRuns: amortised over that many
+  // edits). Edit a store that nobody else reads yet: a store that is shown
+  // is shared as const.
+  // The rows of `from` (an edited one's runs, or all its rows as one run).
+  static RowStore EditOf(const std::shared_ptr<const RowStore>& from);
+  bool IsEdited() const { return edited_; }
+  // Puts `count` rows of `from`, from `row` on, before row `at` (at ==
+  // RowCount() appends). `from` must be a store that is not edited.
+  void InsertRows(std::size_t at, const std::shared_ptr<const RowStore>& from, std::size_t row, std::size_t count);
+  void RemoveRows(std::size_t at, std::size_t count);
+  std::size_t RunCount() const { return runs_.size(); }
+
   // True when every value of the column is text (or NULL, taken as empty
   // text) and the values never decrease in byte order from row to row: a
   // range of the column may then be searched by bisection.
@@ -84,11 +102,16 @@ class RowStore {
     Cell Next();
 
    private:
+    void EnterRun();
     const RowStore& store_;
     int column_;
     std::size_t row_;
     std::size_t block_;
     const char* p_;
+    // An edited store: the run read, and a reader of its rows.
+    std::size_t run_ = 0;
+    std::size_t leftInRun_ = 0;
+    std::unique_ptr<ColumnReader> inner_;
   };
 
  private:
@@ -126,6 +149,24 @@ class RowStore {
   std::size_t BlockOf(std::size_t row) const;
   const char* RowStart(std::size_t row, std::size_t* block = nullptr) const;
   static const char* ReadCell(const char* p, Cell* cell);
+
+  // An edited store's rows: runs of other stores' rows.
+  static constexpr std::size_t kMostRuns = 2048;
+  struct Run {
+    std::shared_ptr<const RowStore> store;
+    std::size_t first;
+    std::size_t count;
+  };
+  std::size_t RunOf(std::size_t row) const;
+  // Splits the run that holds `row` so that a run begins there; returns
+  // that run's index (runs_.size() for RowCount()).
+  std::size_t SplitAt(std::size_t row);
+  void Renumber(std::size_t fromRun);
+  void NoteInsertedOrder(std::size_t at, std::size_t count);
+  void Rewrite();
+  bool edited_ = false;
+  std::vector<Run> runs_;
+  std::vector<std::size_t> runFirst_;  // the first row of each run
 
   std::vector<Block> blocks_;
   std::vector<std::size_t> blockFirstRow_;  // the first row of each block
@@ -165,6 +206,10 @@ struct RowSet {
 };
 
 using SharedRows = std::shared_ptr<const RowSet>;
+
+// A result to edit (RowStore::EditOf): the columns of `from`, and its rows
+// as runs.
+std::shared_ptr<RowSet> EditOf(const SharedRows& from);
 
 // The empty result of a closed data set.
 const SharedRows& NoRows();

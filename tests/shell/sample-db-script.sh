@@ -5,7 +5,8 @@
 #     whose dump (schema and rows) is that of the default database the
 #     program creates on first use;
 #   - psql -f runs it on PostgreSQL (when VORNIK_TEST_PG names a server)
-#     and makes the same rows, the trigger Table1Changed and its function.
+#     and makes the same rows, the trigger Table1Changed and its function,
+#     and the change log's triggers.
 #
 #   tests/shell/sample-db-script.sh PROGRAM SCRIPT
 set -euo pipefail
@@ -47,8 +48,13 @@ if [ -n "${VORNIK_TEST_PG:-}" ]; then
     [ -z "$said" ] || fail "psql said: $said"
     got=$(psql "$server" -At -c 'select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM')
     [ "$got" = "$rows" ] || fail "psql made other rows than the sqlite3 shell: $got"
-    trigger=$(psql "$server" -At -c "select tgname, tgfoid::regproc from pg_trigger where tgrelid = 'table1'::regclass and not tgisinternal")
-    [ "$trigger" = "table1changed|vornik_notify_change" ] || fail "psql made no trigger Table1Changed: '$trigger'"
+    trigger=$(psql "$server" -At -c "select tgname, tgfoid::regproc from pg_trigger where tgrelid = 'table1'::regclass and not tgisinternal order by tgname")
+    logged="table1loggeddelete|vornik_log_change
+table1loggedinsert|vornik_log_change
+table1loggedtruncate|vornik_log_change
+table1loggedupdate|vornik_log_change"
+    [ "$trigger" = "table1changed|vornik_notify_change
+$logged" ] || fail "psql made no trigger Table1Changed and change log triggers: '$trigger'"
   else
     fail "psql -f failed: $said"
   fi

@@ -14,7 +14,7 @@ constexpr int kTickMs = 250;      // the engine's look, where it looks; the repe
 constexpr int kLeastGapMs = 200;  // from a read to the next call, at least
 // After an event handler (the user's click, another window's refresh), so
 // that its window has painted what it did before this one reads.
-constexpr int kAfterHandlersMs = 100;
+constexpr int kAfterHandlersMs = 40;
 // After a failed read: the first try again, the step and the longest wait.
 constexpr int kRetryStepMs = 1000;
 constexpr int kRetryMostMs = 5000;

@@ -12,7 +12,7 @@
 // but never sooner after the last read than that read took, nor than
 // 200 ms, so that a stream of changes leaves the window time of its own.
 // A call waits while an event handler runs or a modal box is open, and
-// until 100 ms after the last handler ended, so that the window in which
+// until 40 ms after the last handler ended, so that the window in which
 // the user acted (or another that was just refreshed) has painted. While
 // the change has not been read, the change call is repeated four times a
 // second, so that a handler that cannot read now (its user is typing) may

@@ -61,6 +61,22 @@ struct ParamRun {
   SharedRows rows;
 };
 
+// What a change log gave since a position (Engine::ReadChangeLog).
+struct FeedKeys {
+  // The key of each row of the table that changed (inserted, updated or
+  // deleted), once each: per key column its value's text (as AsString
+  // gives it) and the value written as an SQL literal.
+  struct Key {
+    std::vector<std::string> texts;
+    std::vector<std::string> literals;
+  };
+  std::vector<Key> keys;
+  // More keys changed than were asked for at most: only a full read helps.
+  bool many = false;
+  // The position after them, for the next read of the log.
+  std::string position;
+};
+
 // How an engine finds that the tables of a query's rows changed since the
 // query read them (ChangeWatch.h runs the calls that follow). Made for one
 // connection's settings; told of each read.
@@ -195,8 +211,32 @@ class Engine {
   // connection of the others' commits, never of its own.
   virtual bool SharesConnections() const { return false; }
 
-  // A change feed (which rows of the watched tables changed) is to join
-  // here as virtuals.
+  // ---- The change feed ----
+  // Triggers that the sample script makes (and the README shows for other
+  // tables) write the keys of the changed rows of a table into a change
+  // log, vornik_change_log; a list reads the rows of those keys instead of
+  // the whole table. Without the log, the defaults say "no feed".
+  // Where the log stands now, for a read of the table's rows that begins
+  // after it; "" when the connection has no change log or the table's
+  // changes do not reach it (its triggers are missing).
+  virtual std::string ChangeLogPosition(const QSqlDatabase&, const std::string& /*table*/) const { return ""; }
+  // The keys of the table's rows changed since `position` (at most `most`;
+  // more set FeedKeys::many). False when the log cannot say: entries after
+  // the position have been removed, the schema has changed, the log cannot
+  // be read.
+  virtual bool ReadChangeLog(const QSqlDatabase&, const std::string& /*position*/, const std::string& /*table*/,
+                             std::size_t /*most*/, FeedKeys&) const {
+    return false;
+  }
+  // True when "order by column" of the table sorts its texts by their
+  // bytes (SQLite's BINARY collation, PostgreSQL's "C"), so that a list can
+  // find where a row goes itself.
+  virtual bool OrdersByBytes(const QSqlDatabase&, const std::string& /*table*/, const std::string& /*column*/) const {
+    return false;
+  }
+  // True when NULL sorts before every text in an ascending order (SQLite);
+  // PostgreSQL puts it last.
+  virtual bool NullsFirst() const { return true; }
 
   // ---- A write over a row as it was read ----
   // TQuery::BeginWrite, ReadRow and EndWrite run these on one connection.

@@ -21,6 +21,7 @@ namespace platform_internal {
 class Engine;
 struct ParamRun;
 struct ReadFacts;
+struct FeedKeys;
 struct StatementParam;
 
 const Engine& PostgreSQLEngine();
@@ -132,5 +133,12 @@ std::vector<std::uint32_t> PostgreSQLResultTables(const QSqlQuery& query);
 // The tables of a result's columns (PQftable of each), each once, without
 // the 0 of a column that comes from no table.
 std::vector<std::uint32_t> DistinctTables(const std::vector<unsigned int>& columns);
+
+// The change log (PostgreSQLFeed.cpp): Engine::ChangeLogPosition,
+// ReadChangeLog and OrdersByBytes for PostgreSQL.
+std::string PostgreSQLChangeLogPosition(pg_conn* connection, const std::string& table);
+bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, const std::string& table,
+                             std::size_t most, FeedKeys& out);
+bool PostgreSQLOrdersByBytes(pg_conn* connection, const std::string& table, const std::string& column);
 
 }  // namespace platform_internal

@@ -355,6 +355,18 @@ class Postgres final : public Engine {
 
   bool SharesConnections() const override { return true; }
 
+  std::string ChangeLogPosition(const QSqlDatabase& db, const std::string& table) const override {
+    return PostgreSQLChangeLogPosition(PostgreSQLHandle(db), table);
+  }
+  bool ReadChangeLog(const QSqlDatabase& db, const std::string& position, const std::string& table, std::size_t most,
+                     FeedKeys& out) const override {
+    return PostgreSQLReadChangeLog(PostgreSQLHandle(db), position, table, most, out);
+  }
+  bool OrdersByBytes(const QSqlDatabase& db, const std::string& table, const std::string& column) const override {
+    return PostgreSQLOrdersByBytes(PostgreSQLHandle(db), table, column);
+  }
+  bool NullsFirst() const override { return false; }
+
   const char* BeginWriteStatement() const override { return "BEGIN"; }
   std::string LockingRead(const std::string& select, bool forDelete) const override {
     return select + (forDelete ? " FOR UPDATE" : " FOR NO KEY UPDATE");

@@ -17,6 +17,7 @@ namespace platform_internal {
 
 class Engine;
 struct ReadFacts;
+struct FeedKeys;
 
 const Engine& SQLiteEngine();
 
@@ -98,5 +99,12 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts);
 // Prepares the statement without running it, for its facts; false when it
 // does not prepare.
 bool InspectSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts);
+
+// The change log (SQLiteFeed.cpp): Engine::ChangeLogPosition,
+// ReadChangeLog and OrdersByBytes for SQLite.
+std::string SQLiteChangeLogPosition(sqlite3* db, const std::string& table);
+bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::string& table, std::size_t most,
+                         FeedKeys& out);
+bool SQLiteOrdersByBytes(sqlite3* db, const std::string& table, const std::string& column);
 
 }  // namespace platform_internal

@@ -284,6 +284,17 @@ class Sqlite final : public Engine {
     return std::make_unique<SQLiteLook>(std::move(current), std::move(found));
   }
 
+  std::string ChangeLogPosition(const QSqlDatabase& db, const std::string& table) const override {
+    return SQLiteChangeLogPosition(SQLiteHandle(db), table);
+  }
+  bool ReadChangeLog(const QSqlDatabase& db, const std::string& position, const std::string& table, std::size_t most,
+                     FeedKeys& out) const override {
+    return SQLiteReadChangeLog(SQLiteHandle(db), position, table, most, out);
+  }
+  bool OrdersByBytes(const QSqlDatabase& db, const std::string& table, const std::string& column) const override {
+    return SQLiteOrdersByBytes(SQLiteHandle(db), table, column);
+  }
+
   const char* BeginWriteStatement() const override { return "BEGIN IMMEDIATE"; }
   std::string LockingRead(const std::string& select, bool) const override { return select; }
   bool RefusedAsReadOnly(const std::string&) const override { return false; }

@@ -1,0 +1,717 @@
+// Windows kept current from the change log, with several programs as
+// separate processes on one table (SQLite, and PostgreSQL when the
+// throwaway server runs: VORNIK_TEST_PG). Per table size:
+//   - another user's single-row change (an UPDATE that moves the row in
+//     the list order), made by this program while P watching programs
+//     (two windows each) run: the client CPU per window and change, the
+//     server CPU per program and change (PostgreSQL: the CPU time of every
+//     server process but the writer's own backend), and the time from the
+//     commit until every window has listed the row and painted;
+//   - a window's own Add, Update and Delete: from the click until the list
+//     is current and painted;
+//   - what the log triggers add to a single-row change.
+// Each figure is printed next to its floor from the same run: a keyed read
+// of the changed row through the sqlite3 C API or libpq (its time, and on
+// PostgreSQL the server CPU it costs), and the change without the log
+// triggers. A window that reads whole instead says why (the query's
+// FeedNote) on a line of its own.
+//
+//   feed_bench [--rows N[,N...]] [--all] [--programs P] [--changes C] [--interval MS] [--crowd]
+// Default: 10,000 and 1,000,000 rows, 3 programs, 20 changes 500 ms apart.
+// --all adds 3,000,000 rows. --crowd runs, at 1,000,000 rows, 20 programs
+// and one change a second for a minute.
+//
+// The client figures include the list box's view (its reaction to the
+// model's row signals and its paint); "window_patch_ms" is the change
+// handler alone (the keyed read, the row store's and the model's steps,
+// and what the view does synchronously on the row signals).
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QListView>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Paramsql.h"
+#include "SampleDatabase.h"
+#include "Vornik.h"
+#include "VornikpMain.h"
+#include "bench/BenchSupport.h"
+#include "platform/Platform.h"
+#include "platform/Testing.h"
+#include "platform/db/Alias.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Die;
+using bench::Goal;
+using bench::Median;
+using bench::MsSince;
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0);
+}
+
+// ---- the table ----
+
+class RowSource {
+ public:
+  void Next(std::string& code, std::string& description) {
+    Text(4, 20, code);
+    Text(10, 50, description);
+  }
+  std::mt19937& rng() { return rng_; }
+
+ private:
+  void Text(int minLength, int maxLength, std::string& s) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+    s.resize(static_cast<std::size_t>(minLength + static_cast<int>(rng_() % (maxLength - minLength + 1))));
+    for (char& c : s) c = alphabet[rng_() % (sizeof alphabet - 1)];
+  }
+  std::mt19937 rng_{20261225};
+};
+
+void SqliteExec(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) Die(sql + ": " + (error ? error : ""));
+}
+
+void MakeSqliteDatabase(const std::string& file, int rows) {
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "sqlite")) SqliteExec(db, statement);
+  SqliteExec(db, "BEGIN");
+  SqliteExec(db, "DELETE FROM Table1");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (?, ?, ?)", -1, &insert, nullptr);
+  RowSource source;
+  std::string code, description;
+  for (int i = 1; i <= rows; ++i) {
+    source.Next(code, description);
+    sqlite3_bind_int(insert, 1, i);
+    sqlite3_bind_text(insert, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, description.data(), static_cast<int>(description.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) Die("insert failed");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  SqliteExec(db, "COMMIT");
+  SqliteExec(db, "ANALYZE");
+  sqlite3_close(db);
+}
+
+std::string PgValue(const std::string& key) {
+  const std::string info = std::getenv("VORNIK_TEST_PG");
+  const std::size_t at = info.find(key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size() + 1;
+  return info.substr(from, info.find(' ', from) - from);
+}
+
+PGconn* PgConnect(const std::string& dbname) {
+  const std::string info = "host=" + PgValue("host") + (PgValue("port").empty() ? "" : " port=" + PgValue("port")) +
+                           (PgValue("user").empty() ? "" : " user=" + PgValue("user")) + " dbname=" + dbname;
+  PGconn* c = PQconnectdb(info.c_str());
+  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  return c;
+}
+
+void PgExec(PGconn* c, const std::string& sql) {
+  PGresult* r = PQexec(c, sql.c_str());
+  const auto s = PQresultStatus(r);
+  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) Die(sql + ": " + PQerrorMessage(c));
+  PQclear(r);
+}
+
+void MakePgDatabase(const std::string& name, int rows) {
+  PGconn* admin = PgConnect("postgres");
+  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+  PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+  PQfinish(admin);
+  PGconn* c = PgConnect(name);
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
+  PgExec(c, "DELETE FROM Table1");
+  PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
+  if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
+  PQclear(r);
+  RowSource source;
+  std::string code, description, line;
+  for (int i = 1; i <= rows; ++i) {
+    source.Next(code, description);
+    line = std::to_string(i) + "\t" + code + "\t" + description + "\n";
+    PQputCopyData(c, line.data(), static_cast<int>(line.size()));
+  }
+  PQputCopyEnd(c, nullptr);
+  while ((r = PQgetResult(c))) PQclear(r);
+  // The load is not a change that anybody watches: the log starts empty.
+  PgExec(c, "DELETE FROM vornik_change_log");
+  PgExec(c, "CHECKPOINT");
+  PgExec(c, "VACUUM ANALYZE Table1");
+  PgExec(c, "VACUUM ANALYZE vornik_change_log");
+  PQfinish(c);
+}
+
+void DropPgDatabase(const std::string& name) {
+  PGconn* admin = PgConnect("postgres");
+  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+  PQfinish(admin);
+}
+
+// CPU time (ms) of the server's backends for the bench's database (the
+// programs' connections; not the server's own workers, such as
+// autovacuum), but `except` (the writer's backend).
+double ServerCpuMs(int except) {
+  const std::string database = std::string(" ") + std::getenv("VORNIK_BENCH_PGDB") + " ";
+  std::ifstream pidFile(PgValue("host") + "/data/postmaster.pid");
+  int postmaster = 0;
+  pidFile >> postmaster;
+  if (postmaster <= 0) return 0;
+  const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  DIR* proc = opendir("/proc");
+  while (dirent* d = readdir(proc)) {
+    const int pid = std::atoi(d->d_name);
+    if (pid <= 0 || pid == except) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::vector<std::string> fields;
+    std::string field;
+    for (std::size_t i = close + 2; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == ' ') {
+        fields.push_back(field);
+        field.clear();
+      } else {
+        field += text[i];
+      }
+    }
+    // fields[1] is the parent's pid, [11] utime, [12] stime.
+    if (fields.size() < 13) continue;
+    if (std::atoi(fields[1].c_str()) != postmaster) continue;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string title((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (title.find(database) == std::string::npos) continue;
+    total += (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * tick;
+  }
+  closedir(proc);
+  return total;
+}
+
+// ---- the writer: this program's own connection ----
+
+class Writer {
+ public:
+  explicit Writer(const std::string& engine) {
+    if (engine == "SQLite") {
+      if (sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &sqlite_) != SQLITE_OK) Die("cannot open the table");
+      sqlite3_busy_timeout(sqlite_, 5000);
+    } else {
+      pg_ = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
+    }
+  }
+  ~Writer() {
+    if (sqlite_) sqlite3_close(sqlite_);
+    if (pg_) PQfinish(pg_);
+  }
+  void Exec(const std::string& sql) {
+    if (sqlite_) SqliteExec(sqlite_, sql);
+    else PgExec(pg_, sql);
+  }
+  // A keyed read of one row, every value read.
+  void KeyedRead(int key) {
+    const std::string sql = "SELECT SEQNUM, CODE, DESCRIPTION FROM Table1 WHERE SEQNUM = " + std::to_string(key);
+    if (sqlite_) {
+      sqlite3_stmt* s = nullptr;
+      sqlite3_prepare_v2(sqlite_, sql.c_str(), -1, &s, nullptr);
+      while (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < 3; ++c) (void)sqlite3_column_text(s, c);
+      sqlite3_finalize(s);
+    } else {
+      PGresult* r = PQexec(pg_, sql.c_str());
+      for (int c = 0; c < 3 && PQntuples(r) > 0; ++c) (void)PQgetvalue(r, 0, c);
+      PQclear(r);
+    }
+  }
+  int Backend() const { return pg_ ? PQbackendPID(pg_) : 0; }
+
+ private:
+  sqlite3* sqlite_ = nullptr;
+  PGconn* pg_ = nullptr;
+};
+
+// ---- a watching program ----
+
+QListView* ListViewOf(const QString& caption) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* view = qobject_cast<QListView*>(w))
+      if (view->window()->windowTitle() == caption) return view;
+  return nullptr;
+}
+
+// One window's refreshes: when each change handler ran, how long, and the
+// first paint of the list after it.
+struct WindowProbe : QObject {
+  struct Refresh {
+    long long startNs, endNs, paintNs = 0;
+  };
+  WindowProbe(TQuery& list, QListView* view) : list_(list) {
+    view->viewport()->installEventFilter(this);
+    TNotifyEvent changed = list.OnTablesChanged;
+    list.OnTablesChanged = [this, changed](TObject* sender) {
+      const long long start = NowNs();
+      changed(sender);
+      refreshes.push_back({start, NowNs()});
+    };
+    TNotifyEvent opened = list.AfterOpen;
+    list.AfterOpen = [this, opened](TObject* sender) {
+      if (list_.RowsPatched()) ++patches;
+      else ++fullReads, note = list_.FeedNote();
+      openStartNs = NowNs();
+      opened(sender);
+      openEndNs = NowNs();
+    };
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !refreshes.empty() && refreshes.back().paintNs == 0)
+      refreshes.back().paintNs = NowNs();
+    return false;
+  }
+  TQuery& list_;
+  std::vector<Refresh> refreshes;
+  int patches = 0, fullReads = 0;
+  std::string note;
+  // The last after-open handler (the list's selection and shown row).
+  long long openStartNs = 0, openEndNs = 0;
+};
+
+// Lets the toolkit run for `ms`, sleeping while it has nothing to do.
+void Pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Reads "change <t_ns>" and "end" lines from the parent while the windows
+// run; prints the figures at the end.
+int RunWatcher(int argc, char** argv) {
+  const int rows = std::atoi(std::getenv("VORNIK_BENCH_ROWS"));
+  TApplication app(argc, argv);
+  Testing::DialogRecorder boxes;
+  VornikpCreateForms();
+  Form2->Show();
+  Form1->Show();
+  QListView* view2 = ListViewOf("Vesk's SQL Demo 1");
+  QListView* view1 = ListViewOf("Vesk's SQL Demo 2");
+  if (!view1 || !view2) return 3;
+  while (Form2->ListBox1->Items().Count() != rows || Form1->ListBox1->Items().Count() != rows) Pump(5);
+  Pump(300);
+  WindowProbe probe2(*Form2->FillListBox, view2), probe1(*Form1->FillListBox, view1);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  // Idle: the windows' own cost with nobody changing anything (SQLite's
+  // look at the file four times a second), printed beside the figures.
+  Pump(1500);
+  const double idleCpu0 = CpuMs();
+  const auto idleStart = Clock::now();
+  Pump(1500);
+  const double idleRate = (CpuMs() - idleCpu0) / MsSince(idleStart);
+
+  std::vector<long long> commits;
+  std::string buffer;
+  const double cpu0 = CpuMs();
+  const auto start = Clock::now();
+  // The parent's lines wake the event loop, which otherwise sleeps.
+  QEventLoop loop;
+  QSocketNotifier lines(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&lines, &QSocketNotifier::activated, &loop, [&] {
+    char chunk[256];
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+      lines.setEnabled(false);
+      loop.quit();
+      return;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t eol; (eol = buffer.find('\n')) != std::string::npos; buffer.erase(0, eol + 1)) {
+      const std::string line = buffer.substr(0, eol);
+      if (line.rfind("change ", 0) == 0) commits.push_back(std::atoll(line.c_str() + 7));
+      if (line == "end") {
+        lines.setEnabled(false);
+        loop.quit();
+      }
+    }
+  });
+  loop.exec();
+  Pump(1500);  // the last change's refresh and paint
+  const double wallMs = MsSince(start);
+  const double cpu = CpuMs() - cpu0;
+  // Per change: the last window to have listed and painted it.
+  std::vector<double> latencies, handlers;
+  int missed = 0;
+  for (long long t : commits) {
+    double worst = -1;
+    for (const WindowProbe* w : {&probe2, &probe1}) {
+      auto it = std::find_if(w->refreshes.begin(), w->refreshes.end(),
+                             [t](const WindowProbe::Refresh& r) { return r.startNs >= t; });
+      if (it == w->refreshes.end() || it->paintNs == 0) {
+        worst = -1;
+        break;
+      }
+      worst = std::max(worst, static_cast<double>(it->paintNs - t) / 1e6);
+      handlers.push_back(static_cast<double>(it->endNs - it->startNs) / 1e6);
+    }
+    if (worst < 0) ++missed;
+    else latencies.push_back(worst);
+  }
+  const double changes = static_cast<double>(commits.size());
+  std::printf("client_cpu_per_window_ms=%f\n", changes > 0 ? cpu / changes / 2 : 0);
+  std::printf("idle_cpu_per_window_ms=%f\n", idleRate * wallMs / std::max(1.0, changes) / 2);
+  std::printf("listed_painted_ms=%f\n", latencies.empty() ? -1 : Median(latencies));
+  std::printf("listed_painted_max_ms=%f\n", latencies.empty() ? -1 : *std::max_element(latencies.begin(), latencies.end()));
+  std::printf("window_patch_ms=%f\n", handlers.empty() ? -1 : Median(handlers));
+  std::printf("missed=%d\n", missed);
+  std::printf("patches=%d\nfull_reads=%d\n", probe2.patches + probe1.patches, probe2.fullReads + probe1.fullReads);
+  std::printf("correct=%d\n", Form2->ListBox1->Items().Count() == rows && Form1->ListBox1->Items().Count() == rows);
+  if (!probe2.note.empty()) std::fprintf(stderr, "feed_bench: a window read whole: %s\n", probe2.note.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+// A window's own Add, Update and Delete, each from the click until the
+// list is current and painted.
+int RunOwnCase(int argc, char** argv) {
+  const int rows = std::atoi(std::getenv("VORNIK_BENCH_ROWS"));
+  TApplication app(argc, argv);
+  Testing::DialogRecorder boxes;
+  VornikpCreateForms();
+  Form2->Show();
+  QListView* view = ListViewOf("Vesk's SQL Demo 1");
+  if (!view) return 3;
+  while (Form2->ListBox1->Items().Count() != rows) Pump(5);
+  Pump(300);
+  WindowProbe probe(*Form2->FillListBox, view);
+  std::vector<double> toPatched, selecting;
+  auto timed = [&](TButton* button) {
+    Pump(300);
+    probe.refreshes.push_back({NowNs(), 0});
+    probe.refreshes.back().paintNs = 0;
+    const long long t = NowNs();
+    Testing::Click(*button);
+    const long long clicked = NowNs();
+    // The paint that follows the click (none when nothing changed on screen).
+    probe.refreshes.back().paintNs = 0;
+    const auto wait = Clock::now();
+    while (probe.refreshes.back().paintNs == 0 && MsSince(wait) < 1000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    const long long end = probe.refreshes.back().paintNs ? probe.refreshes.back().paintNs : clicked;
+    // Up to the after-open handler: the statement, the log, the keyed
+    // read and the steps of the rows, the model and the view's reaction;
+    // the handler: the selection, the view's scroll to it, the shown row.
+    toPatched.push_back(static_cast<double>(probe.openStartNs - t) / 1e6);
+    selecting.push_back(static_cast<double>(probe.openEndNs - probe.openStartNs) / 1e6);
+    return static_cast<double>(end - t) / 1e6;
+  };
+  Testing::Click(*Form2->NewCancel);
+  Testing::TypeText(*Form2->Edit2, "OWN-1");
+  Testing::TypeText(*Form2->Edit3, "mmmm own row");
+  const double addMs = timed(Form2->AddUpdate);
+  const bool added = Form2->ListBox1->Items().Count() == rows + 1;
+  Testing::Click(*Form2->NewCancel);
+  Pump(300);
+  Testing::ClickItem(*Form2->ListBox1, rows / 2);
+  Testing::TypeText(*Form2->Edit3, "");
+  Testing::TypeText(*Form2->Edit3, "zzzz moved by its own window");
+  const double updateMs = timed(Form2->AddUpdate);
+  Testing::ClickItem(*Form2->ListBox1, rows / 3);
+  const double deleteMs = timed(Form2->Delete);
+  const bool deleted = Form2->ListBox1->Items().Count() == rows;
+  std::printf("own_add_ms=%f\nown_update_ms=%f\nown_delete_ms=%f\n", addMs, updateMs, deleteMs);
+  std::printf("own_to_patched_ms=%f\nown_selecting_ms=%f\n", Median(toPatched), Median(selecting));
+  std::printf("own_patches=%d\nown_full_reads=%d\nown_correct=%d\n", probe.patches, probe.fullReads, added && deleted);
+  if (!probe.note.empty()) std::fprintf(stderr, "feed_bench: the window read whole: %s\n", probe.note.c_str());
+  return 0;
+}
+
+// ---- the parent ----
+
+struct Child {
+  pid_t pid = 0;
+  int in = -1, out = -1;
+};
+
+Child Spawn(const char* name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) Die("no /proc/self/exe");
+  self[length] = '\0';
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) Die("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, toChild[1]);
+  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+  char* args[] = {self, const_cast<char*>("--case"), const_cast<char*>(name), nullptr};
+  Child c;
+  if (posix_spawn(&c.pid, self, &actions, nullptr, args, environ) != 0) Die("cannot start a child");
+  posix_spawn_file_actions_destroy(&actions);
+  close(toChild[0]);
+  close(fromChild[1]);
+  c.in = toChild[1];
+  c.out = fromChild[0];
+  return c;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char ch;
+  while (read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
+  return line;
+}
+
+std::map<std::string, double> Finish(Child& c) {
+  close(c.in);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(c.out);
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  std::map<std::string, double> values;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("a child failed with status " + std::to_string(status));
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(pos, end - pos);
+    if (const std::size_t eq = line.find('='); eq != std::string::npos)
+      values[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+    pos = end + 1;
+  }
+  return values;
+}
+
+struct Settings {
+  int programs = 3, changes = 20, intervalMs = 500;
+};
+
+void Line(const std::string& name, double value, const char* unit, const std::string& floorName, double floor) {
+  std::printf("%s: %.3f %s (floor %s: %.3f %s)\n", name.c_str(), value, unit, floorName.c_str(), floor, unit);
+}
+
+void RunSize(const std::string& engine, int rows, const Settings& s, const std::string& label) {
+  setenv("VORNIK_BENCH_ROWS", std::to_string(rows).c_str(), 1);
+  const bool pg = engine == "PostgreSQL";
+  Writer writer(engine);
+  std::mt19937 random(static_cast<unsigned>(rows));
+
+  // Floors: a keyed read of one row, and its server CPU.
+  const int reads = 500;
+  const double serverBefore = pg ? ServerCpuMs(0) : 0;
+  const auto readStart = Clock::now();
+  for (int i = 0; i < reads; ++i) writer.KeyedRead(1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
+  const double keyedMs = MsSince(readStart) / reads;
+  const double keyedServerMs = pg ? (ServerCpuMs(0) - serverBefore) / reads : 0;
+
+  // What the log triggers add to a single-row change.
+  auto changes = [&](int n) {
+    const auto t = Clock::now();
+    for (int i = 0; i < n; ++i)
+      writer.Exec("UPDATE Table1 SET CODE = 'T" + std::to_string(i) + "' WHERE SEQNUM = " +
+                  std::to_string(1 + static_cast<int>(random() % static_cast<unsigned>(rows))));
+    return MsSince(t) / n;
+  };
+  std::vector<std::string> logged;
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, pg ? "postgresql" : "sqlite"))
+    if (statement.find("Table1Logged") != std::string::npos) logged.push_back(statement);
+  std::vector<double> with, without;
+  for (int round = 0; round < 3; ++round) {
+    with.push_back(changes(300));
+    for (const char* t : {"Insert", "Update", "Delete", "Truncate"})
+      if (pg || std::strcmp(t, "Truncate") != 0)
+        writer.Exec(std::string("DROP TRIGGER Table1Logged") + t + (pg ? " ON Table1" : ""));
+    without.push_back(changes(300));
+    for (const std::string& statement : logged) writer.Exec(statement);
+  }
+  const double triggerMs = Median(with), bareMs = Median(without);
+
+  // A window's own changes.
+  Child own = Spawn("own");
+  auto o = Finish(own);
+
+  // Other users' changes while the programs watch.
+  std::vector<Child> watchers;
+  for (int i = 0; i < s.programs; ++i) watchers.push_back(Spawn("watch"));
+  for (Child& c : watchers)
+    if (ReadLine(c.out) != "ready") Die("a watching program did not start");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  const double serverStart = pg ? ServerCpuMs(writer.Backend()) : 0;
+  for (int i = 0; i < s.changes; ++i) {
+    // A moving update: the row goes elsewhere in the list's order.
+    writer.Exec("UPDATE Table1 SET DESCRIPTION = '" + std::string(1, static_cast<char>('A' + random() % 26)) +
+                "bench move " + std::to_string(i) + "' WHERE SEQNUM = " +
+                std::to_string(1 + static_cast<int>(random() % static_cast<unsigned>(rows))));
+    const std::string line = "change " + std::to_string(NowNs()) + "\n";
+    for (Child& c : watchers)
+      if (write(c.in, line.data(), line.size()) < 0) Die("a watching program ended");
+    std::this_thread::sleep_for(std::chrono::milliseconds(s.intervalMs));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const double serverMs = pg ? ServerCpuMs(writer.Backend()) - serverStart : 0;
+  std::vector<double> cpu, idle, latency, latencyMax, patch;
+  double patches = 0, fullReads = 0, missed = 0, correct = 1;
+  for (Child& c : watchers) {
+    const std::string end = "end\n";
+    if (write(c.in, end.data(), end.size()) < 0) Die("a watching program ended");
+    auto w = Finish(c);
+    cpu.push_back(w["client_cpu_per_window_ms"]);
+    idle.push_back(w["idle_cpu_per_window_ms"]);
+    latency.push_back(w["listed_painted_ms"]);
+    latencyMax.push_back(w["listed_painted_max_ms"]);
+    patch.push_back(w["window_patch_ms"]);
+    patches += w["patches"];
+    fullReads += w["full_reads"];
+    missed += w["missed"];
+    correct = std::min(correct, w["correct"]);
+  }
+  const std::string at = engine + "_" + label;
+  std::printf("%s_programs: %d (two windows each), %d changes %d ms apart; patched %g, read whole %g, missed %g, "
+              "lists of the right size %s\n",
+              at.c_str(), s.programs, s.changes, s.intervalMs, patches, fullReads, missed, correct ? "yes" : "no");
+  const double clientCpu = Median(cpu), listed = Median(latency), worst = *std::max_element(latencyMax.begin(), latencyMax.end());
+  Line(at + "_client_cpu_per_window", clientCpu, "ms", "keyed_read", keyedMs);
+  std::printf("%s_idle_cpu_per_window_and_interval: %.3f ms (the same time with no change; included above)\n",
+              at.c_str(), Median(idle));
+  Line(at + "_window_patch", Median(patch), "ms", "keyed_read", keyedMs);
+  Line(at + "_listed_and_painted_median", listed, "ms", "keyed_read", keyedMs);
+  Line(at + "_listed_and_painted_worst", worst, "ms", "keyed_read", keyedMs);
+  Goal(at + "_client_cpu_per_window", clientCpu, "ms", 5, clientCpu <= 5);
+  Goal(at + "_listed_and_painted", worst, "ms", 200, worst >= 0 && worst <= 200);
+  if (pg) {
+    const double perProgram = serverMs / s.changes / s.programs;
+    Line(at + "_server_cpu_per_program", perProgram, "ms", "keyed_read_server_cpu", keyedServerMs);
+    Line(at + "_server_cpu_per_change", serverMs / s.changes, "ms", "keyed_read_server_cpu", keyedServerMs * s.programs * 2);
+    Goal(at + "_server_cpu_per_program", perProgram, "ms", 2, perProgram <= 2);
+    if (s.programs >= 20) Goal(at + "_server_cpu_per_change", serverMs / s.changes, "ms", 50, serverMs / s.changes <= 50);
+  }
+  Line(at + "_own_add", o["own_add_ms"], "ms", "keyed_read", keyedMs);
+  Line(at + "_own_update", o["own_update_ms"], "ms", "keyed_read", keyedMs);
+  Line(at + "_own_delete", o["own_delete_ms"], "ms", "keyed_read", keyedMs);
+  std::printf("%s_own_change_up_to_the_patched_list: %.3f ms; then selecting and showing the row: %.3f ms\n",
+              at.c_str(), o["own_to_patched_ms"], o["own_selecting_ms"]);
+  std::printf("%s_own_changes: patched %g, read whole %g, right count %s\n", at.c_str(), o["own_patches"],
+              o["own_full_reads"], o["own_correct"] ? "yes" : "no");
+  const double ownWorst = std::max({o["own_add_ms"], o["own_update_ms"], o["own_delete_ms"]});
+  Goal(at + "_own_change_list_current", ownWorst, "ms", 30, ownWorst <= 30);
+  Line(at + "_change_with_log_triggers", triggerMs, "ms", "without_log_triggers", bareMs);
+  const double share = (triggerMs - bareMs) / bareMs * 100;
+  Goal(at + "_log_triggers_cost", share, "%", 5, share <= 5);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--case") == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (std::strcmp(argv[2], "watch") == 0) return RunWatcher(argc, argv);
+    if (std::strcmp(argv[2], "own") == 0) return RunOwnCase(argc, argv);
+    return 2;
+  }
+  std::vector<int> sizes = {10000, 1000000};
+  Settings settings;
+  bool crowd = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--all") {
+      sizes = {10000, 1000000, 3000000};
+    } else if (a == "--rows" && i + 1 < argc) {
+      sizes.clear();
+      for (std::string list = argv[++i]; !list.empty();) {
+        const std::size_t comma = list.find(',');
+        sizes.push_back(std::atoi(list.substr(0, comma).c_str()));
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+      }
+    } else if (a == "--programs" && i + 1 < argc) {
+      settings.programs = std::atoi(argv[++i]);
+    } else if (a == "--changes" && i + 1 < argc) {
+      settings.changes = std::atoi(argv[++i]);
+    } else if (a == "--interval" && i + 1 < argc) {
+      settings.intervalMs = std::atoi(argv[++i]);
+    } else if (a == "--crowd") {
+      crowd = true;
+    } else {
+      std::fprintf(stderr, "usage: feed_bench [--rows N[,N...]] [--all] [--programs P] [--changes C] [--interval MS] [--crowd]\n");
+      return 2;
+    }
+  }
+  vornik_test::TempFolder home = bench::TemporaryHome("vornik-feed-bench");
+  const std::string root = home.String();
+  const std::string file = root + "/table1.sqlite";
+  setenv("VORNIK_BENCH_DB", file.c_str(), 1);
+  const std::string sqliteAliases = root + "/sqlite.ini";
+  std::ofstream(sqliteAliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
+  const char* pg = std::getenv("VORNIK_TEST_PG");
+  const std::string pgName = "vornik_feed_bench_" + std::to_string(getpid());
+  const std::string pgAliases = root + "/pg.ini";
+  if (pg && *pg) {
+    std::ofstream out(pgAliases);
+    out << "[TEST_DB]\ndriver = postgresql\ndatabase = " << pgName << "\nhost = \"" << PgValue("host") << "\"\n";
+    if (!PgValue("port").empty()) out << "port = " << PgValue("port") << "\n";
+    if (!PgValue("user").empty()) out << "user = " << PgValue("user") << "\n";
+    setenv("VORNIK_BENCH_PGDB", pgName.c_str(), 1);
+  } else {
+    std::printf("PostgreSQL: not measured (VORNIK_TEST_PG names no server)\n");
+  }
+  auto label = [](int rows) { return rows >= 1000000 ? std::to_string(rows / 1000000) + "M" : std::to_string(rows / 1000) + "k"; };
+  for (int rows : sizes) {
+    const auto t = Clock::now();
+    MakeSqliteDatabase(file, rows);
+    setenv("VORNIK_ALIASES", sqliteAliases.c_str(), 1);
+    RunSize("SQLite", rows, settings, label(rows));
+    if (pg && *pg) {
+      MakePgDatabase(pgName, rows);
+      setenv("VORNIK_ALIASES", pgAliases.c_str(), 1);
+      RunSize("PostgreSQL", rows, settings, label(rows));
+    }
+    std::printf("size_%s_seconds: %.0f s\n", label(rows).c_str(), MsSince(t) / 1000);
+  }
+  if (crowd && pg && *pg) {
+    MakePgDatabase(pgName, 1000000);
+    setenv("VORNIK_ALIASES", pgAliases.c_str(), 1);
+    RunSize("PostgreSQL", 1000000, Settings{20, 60, 1000}, "1M_crowd");
+  }
+  if (pg && *pg) DropPgDatabase(pgName);
+  return 0;
+}

@@ -1,0 +1,190 @@
+#include "ChangeFeed.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <regex>
+
+namespace platform_internal {
+
+namespace {
+
+std::string Unquoted(const std::string& name) {
+  if (name.size() < 2 || name.front() != '"') return name;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    out += name[i];
+    if (name[i] == '"') ++i;
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// -1, 0, 1 as a sorts before, with or after b: NULL first (or last), then
+// integers by value, then texts by their bytes.
+int Compare(const RowStore::Cell& a, const RowStore::Cell& b, bool nullsFirst) {
+  auto rank = [nullsFirst](const RowStore::Cell& c) {
+    if (c.tag == RowStore::Null) return nullsFirst ? 0 : 3;
+    return c.tag == RowStore::Integer ? 1 : 2;
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (a.tag == RowStore::Integer) return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+  const int order = a.text.compare(b.text);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+struct Order {
+  int column;
+  const std::vector<int>& keys;
+  bool nullsFirst;
+  // Row r of `a` against row s of `b`: by the order column, then the key.
+  int operator()(const RowStore& a, std::size_t r, const RowStore& b, std::size_t s) const {
+    if (const int c = Compare(a.Get(r, column), b.Get(s, column), nullsFirst)) return c;
+    for (int k : keys)
+      if (const int c = Compare(a.Get(r, k), b.Get(s, k), true)) return c;
+    return 0;
+  }
+};
+
+bool HoldsKey(const RowStore& store, std::size_t row, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
+  std::string scratch;
+  for (std::size_t k = 0; k < keyColumns.size(); ++k)
+    if (CellText(store.Get(row, keyColumns[k]), scratch) != key.texts[k]) return false;
+  return true;
+}
+
+// The row of `key`, looked for row by row; -1 when none holds it. An
+// integer key is compared as a number, without writing each row's text.
+long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
+  const std::size_t n = store.RowCount();
+  if (n == 0) return -1;
+  const std::string& first = key.texts[0];
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
+  const bool integer = error == std::errc() && end == first.data() + first.size() && std::to_string(number) == first;
+  RowStore::ColumnReader reader(store, keyColumns[0], 0);
+  std::string scratch;
+  for (std::size_t row = 0; row < n; ++row) {
+    const RowStore::Cell cell = reader.Next();
+    const bool match = cell.tag == RowStore::Integer ? integer && cell.integer == number
+                                                     : CellText(cell, scratch) == first;
+    if (match && HoldsKey(store, row, keyColumns, key)) return static_cast<long long>(row);
+  }
+  return -1;
+}
+
+}  // namespace
+
+FeedQuery ParseFeedQuery(const std::string& sql) {
+  FeedQuery q;
+  static const std::regex pattern(
+      R"(^\s*select\s+(.+?)\s+from\s+([A-Za-z_][A-Za-z0-9_$]*|"(?:[^"]|"")+")\s+(?:where\s+(.+?)\s+)?)"
+      R"(order\s+by\s+([A-Za-z_][A-Za-z0-9_$]*|"(?:[^"]|"")+")(?:\s+asc)?\s*;?\s*$)",
+      std::regex::icase);
+  std::smatch m;
+  std::string flat = sql;
+  std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+  if (!std::regex_match(flat, m, pattern)) {
+    q.why = "the list query is not one table ordered by one column";
+    return q;
+  }
+  const std::string columns = Lower(m[1].str()), where = Lower(m[3].str());
+  if (columns.find('(') != std::string::npos || columns.find("distinct") != std::string::npos) {
+    q.why = "the list query computes a column";
+    return q;
+  }
+  if (where.find("select") != std::string::npos || where.find(" join ") != std::string::npos) {
+    q.why = "the list query's condition reads another table";
+    return q;
+  }
+  q.served = true;
+  q.table = m[2].str();
+  q.orderColumn = Unquoted(m[4].str());
+  return q;
+}
+
+std::string KeyedRead(const std::string& sql, const std::vector<std::string>& keyNames, const FeedKeys& keys) {
+  std::string text = sql;
+  while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';')) text.pop_back();
+  std::string condition;
+  if (keyNames.size() == 1) {
+    condition = Quoted(keyNames[0]) + " IN (";
+    for (std::size_t i = 0; i < keys.keys.size(); ++i) condition += (i ? ", " : "") + keys.keys[i].literals[0];
+    condition += ")";
+  } else {
+    for (std::size_t i = 0; i < keys.keys.size(); ++i) {
+      condition += i ? " OR (" : "(";
+      for (std::size_t k = 0; k < keyNames.size(); ++k)
+        condition += (k ? " AND " : "") + Quoted(keyNames[k]) + " = " + keys.keys[i].literals[k];
+      condition += ")";
+    }
+  }
+  return "SELECT * FROM (" + text + ") vornik_changed WHERE " + condition;
+}
+
+bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys, const std::vector<int>& keyColumns,
+               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why) {
+  const Order order{orderColumn, keyColumns, nullsFirst};
+  const RowStore& fresh = changed->store;
+  // The changed rows by key.
+  auto freshRowOf = [&](const FeedKeys::Key& key) -> long long {
+    for (std::size_t r = 0; r < fresh.RowCount(); ++r)
+      if (HoldsKey(fresh, r, keyColumns, key)) return static_cast<long long>(r);
+    return -1;
+  };
+  auto step = [&](bool insert, std::size_t at, std::size_t freshRow) {
+    std::shared_ptr<RowSet> next = EditOf(rows);
+    if (insert) next->store.InsertRows(at, std::shared_ptr<const RowStore>(changed, &changed->store), freshRow, 1);
+    else next->store.RemoveRows(at, 1);
+    rows = std::move(next);
+    edited({insert ? RowEdit::Inserted : RowEdit::Removed, at});
+  };
+  for (const FeedKeys::Key& key : keys.keys) {
+    if (key.texts.size() != keyColumns.size()) {
+      why = "the change log's key has other columns than the list's";
+      return false;
+    }
+    const long long freshRow = freshRowOf(key);
+    if (freshRow >= 0 && !nullsFirst && fresh.Get(static_cast<std::size_t>(freshRow), orderColumn).tag == RowStore::Null) {
+      why = "a NULL in the order column, which the engine sorts last";
+      return false;
+    }
+    // Where the changed row goes: the first row that sorts after it.
+    const RowStore& now = rows->store;
+    std::size_t at = now.RowCount();
+    if (freshRow >= 0) {
+      std::size_t lo = 0, hi = now.RowCount();
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (order(now, mid, fresh, static_cast<std::size_t>(freshRow)) < 0) lo = mid + 1;
+        else hi = mid;
+      }
+      at = lo;
+    }
+    // The row as it was: where the changed row goes, when it did not move
+    // (its order value is the same); else looked for.
+    long long old = -1;
+    if (freshRow >= 0 && at < now.RowCount() && HoldsKey(now, at, keyColumns, key)) old = static_cast<long long>(at);
+    else old = FindKey(now, keyColumns, key);
+    if (old >= 0) {
+      step(false, static_cast<std::size_t>(old), 0);
+      if (static_cast<std::size_t>(old) < at) --at;
+    }
+    if (freshRow >= 0) step(true, at, static_cast<std::size_t>(freshRow));
+  }
+  return true;
+}
+
+}  // namespace platform_internal

@@ -1,0 +1,112 @@
+// PostgreSQL's change log: statement triggers with transition tables write
+// the keys of the changed rows, each entry with its transaction's id. A
+// reader's position is the snapshot of its last read: the entries that it
+// has not seen are those whose transactions that snapshot did not see,
+// however their commits were ordered.
+
+#include <libpq-fe.h>
+
+#include <set>
+
+#include "../Engine.h"
+#include "PostgreSQL.h"
+
+namespace platform_internal {
+
+namespace {
+
+// A statement with text parameters, only between statements (a failure
+// inside a transaction would abort it); nullptr when it cannot run or fails.
+PGresult* Query(pg_conn* connection, const char* sql, const std::vector<std::string>& params) {
+  if (!connection || PQstatus(connection) != CONNECTION_OK || PQisBusy(connection) ||
+      PQtransactionStatus(connection) != PQTRANS_IDLE)
+    return nullptr;
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const std::string& p : params) values.push_back(p.c_str());
+  PGresult* r = PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    PQclear(r);
+    return nullptr;
+  }
+  return r;
+}
+
+std::string Literal(const char* text) {
+  std::string quoted = "'";
+  for (const char* p = text; *p; ++p) quoted += *p == '\'' ? std::string("''") : std::string(1, *p);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string PostgreSQLChangeLogPosition(pg_conn* connection, const std::string& table) {
+  // Insert, update, delete and truncate each write to the log.
+  PGresult* r = Query(connection,
+                      "select pg_current_snapshot()::text where (select count(*) from pg_trigger "
+                      "where tgrelid = to_regclass($1) and tgfoid = to_regproc('vornik_log_change')) >= 4",
+                      {table});
+  std::string position;
+  if (r && PQntuples(r) == 1) position = PQgetvalue(r, 0, 0);
+  PQclear(r);
+  return position;
+}
+
+bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, const std::string& table,
+                             std::size_t most, FeedKeys& out) {
+  out = FeedKeys{};
+  // One statement, so one snapshot: the new position and the entries that
+  // it sees and the old one did not. Entries removed that the old position
+  // had not seen make a gap (the trim keeps the last removed id).
+  PGresult* r = Query(
+      connection,
+      "with now as (select pg_current_snapshot() as snap) "
+      "select (select snap::text from now), "
+      "coalesce((select upto >= pg_snapshot_xmin($1::pg_snapshot) from vornik_change_trim where id = 1), true), "
+      "l.tab is not null, l.k1, l.k2, l.k3, l.k4 "
+      "from now left join vornik_change_log l on l.xid >= pg_snapshot_xmin($1::pg_snapshot) "
+      "and not pg_visible_in_snapshot(l.xid, $1::pg_snapshot) and pg_visible_in_snapshot(l.xid, now.snap) "
+      "and l.tab = (select relname from pg_class where oid = to_regclass($2)) "
+      "order by l.seq",
+      {position, table});
+  if (!r) return false;
+  const int rows = PQntuples(r);
+  bool ok = rows > 0 && std::string(PQgetvalue(r, 0, 1)) == "f";
+  if (ok) out.position = PQgetvalue(r, 0, 0);
+  std::set<std::string> seen;
+  for (int i = 0; ok && i < rows && !out.many; ++i) {
+    if (std::string(PQgetvalue(r, i, 2)) != "t") continue;
+    FeedKeys::Key key;
+    std::string joined;
+    for (int c = 3; c < 7 && !PQgetisnull(r, i, c); ++c) {
+      key.texts.emplace_back(PQgetvalue(r, i, c));
+      key.literals.push_back(Literal(PQgetvalue(r, i, c)));
+      joined += key.literals.back() + ",";
+    }
+    // An entry without a key: the table was emptied (TRUNCATE).
+    if (key.texts.empty() || out.keys.size() >= most) {
+      out.many = true;
+      out.keys.clear();
+      break;
+    }
+    if (seen.insert(joined).second) out.keys.push_back(std::move(key));
+  }
+  PQclear(r);
+  return ok;
+}
+
+bool PostgreSQLOrdersByBytes(pg_conn* connection, const std::string& table, const std::string& column) {
+  PGresult* r = Query(connection,
+                      "select case when a.attcollation = 0 then true "
+                      "when c.collname in ('C', 'POSIX', 'ucs_basic') then true "
+                      "when c.collname = 'default' then (select datlocprovider = 'c' and datcollate in ('C', 'POSIX') "
+                      "from pg_database where datname = current_database()) else false end "
+                      "from pg_attribute a left join pg_collation c on c.oid = a.attcollation "
+                      "where a.attrelid = to_regclass($1) and a.attname = $2 and not a.attisdropped",
+                      {table, column});
+  const bool bytes = r && PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "t";
+  PQclear(r);
+  return bytes;
+}
+
+}  // namespace platform_internal
