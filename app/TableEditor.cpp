@@ -304,6 +304,7 @@ void TTableEditor::FillListBoxAfterOpen(TObject*) {
   TStrings& items = ListBox1->Items();
   // After a patch the lines have followed each step (RecordEditor::PatchList).
   if (FillListBox->RowsPatched()) {
+    finders_.Listed(items.Count());
     RecordEditor::SelectListedRow(*this);
     return;
   }
