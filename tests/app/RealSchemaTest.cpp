@@ -589,5 +589,36 @@ TEST_P(SchemaEditorTest, ASchemaQualifiedNameIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaEditorTest, vornik_test::AllEngines(), vornik_test::EngineName);
 
+// A partitioned table without the change trigger: its own counters stay at
+// zero (the rows are its partitions'), and the list is current all the same.
+TEST(PostgreSQLPartitions, ARowThatAnotherUserAddsToAPartitionIsListed) {
+  struct Editor : RealSchemaBase {
+    ~Editor() { StopEditor(); }
+    using RealSchemaBase::db;
+    using RealSchemaBase::Items;
+    using RealSchemaBase::OpenEditor;
+    using RealSchemaBase::StartDatabase;
+  } t;
+  if (!t.StartDatabase(Engine::PostgreSQL)) GTEST_SKIP() << vornik_test::kNoPostgres;
+  t.db->Exec("CREATE TABLE reading (id INT NOT NULL, taken DATE NOT NULL, place VARCHAR(20) NOT NULL, "
+             "PRIMARY KEY (id, taken)) PARTITION BY RANGE (taken)");
+  t.db->Exec("CREATE TABLE reading_2025 PARTITION OF reading FOR VALUES FROM ('2025-01-01') TO ('2026-01-01')");
+  t.db->Exec("INSERT INTO reading VALUES (1, '2025-02-01', 'Oslo')");
+  ::testing::internal::CaptureStderr();
+  TTableEditor& e = t.OpenEditor("reading", "place");
+  ASSERT_EQ(t.Items(e), (std::vector<std::string>{"Oslo"}));
+  // Past the first look at the table, which reads the list once more.
+  Testing::WaitUntil([] { return false; }, 2000);
+  {
+    SecondSession other("OTHER USER");
+    other.Exec("INSERT INTO reading VALUES (2, '2025-03-01', 'Bergen')");
+  }
+  const bool listed =
+      Testing::WaitUntil([&] { return t.Items(e) == std::vector<std::string>{"Bergen", "Oslo"}; }, 20000);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(listed);
+  EXPECT_NE(said.find("the table public.reading has no trigger"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace app_test
