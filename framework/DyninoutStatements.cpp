@@ -581,12 +581,15 @@ void TDynSQLClass::TextSetByProgram(TControl& control) {
     columns.Columns.push_back(std::move(c));
   }
   if (columns.QueryIndex < 0) columns.QueryIndex = deleteQuery;
+  // The key as the form's statements write it: a form that tells the
+  // empty text from NULL names a key of '' as such.
+  AdjustCollected(TStatementKind::Delete, columns);
   const TDatabase* db = ConnectedDatabaseOf(columns.QueryIndex);
   const std::string where = BuildClauseLists(TStatementKind::Delete, columns.Columns).ValueList;
   if (!db || where.empty() || columns.Table.empty()) return;
-  // An empty key box shows no row.
-  for (const std::string& k : KeyValues(columns.Columns))
-    if (k.empty()) return;
+  // An empty key box shows no row, unless it holds the empty text.
+  for (const TColumnValue& c : columns.Columns)
+    if (c.Key && c.Value.empty() && !c.EmptyText) return;
   try {
     TQuery& reader = RowReader(db->DatabaseName());
     KeepRow(columns.Columns, reader.ReadRow(RowSelect(columns.Table, columns.Columns, where)));

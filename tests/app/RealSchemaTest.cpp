@@ -437,6 +437,27 @@ TEST_P(SchemaEditorTest, NullAndTheEmptyTextStayApart) {
   EXPECT_EQ(db->Rows(select), (Rows{{"1", "[y]", ""}, {"2", "[]", "dos"}}));
 }
 
+// A text key that holds the empty text names its row: the row as shown is
+// read by it, so an Update or Delete of it is no conflict.
+TEST_P(SchemaEditorTest, AKeyOfTheEmptyTextNamesItsRow) {
+  db->Exec("CREATE TABLE code (k VARCHAR(5) NOT NULL PRIMARY KEY, label VARCHAR(10) NOT NULL UNIQUE)");
+  db->Exec("INSERT INTO code VALUES ('', 'blank')");
+  db->Exec("INSERT INTO code VALUES ('a', 'first')");
+  TTableEditor& e = OpenEditor("code", "label");
+  Testing::ClickItem(*e.ListBox1, ItemOf(e, "blank"));
+  EXPECT_EQ(Box(e, 1).Text(), "");
+  Retype(e, Box(e, 2), "empty");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_TRUE(boxes.boxes.empty()) << FirstBox();
+  EXPECT_TRUE(boxes.conflicts.empty());
+  EXPECT_EQ(db->Rows("select k, label from code order by k"), (Rows{{"", "empty"}, {"a", "first"}}));
+  Testing::ClickItem(*e.ListBox1, ItemOf(e, "empty"));
+  Testing::Click(*e.Delete);
+  EXPECT_TRUE(boxes.boxes.empty()) << FirstBox();
+  EXPECT_TRUE(boxes.conflicts.empty());
+  EXPECT_EQ(db->Rows("select k, label from code order by k"), (Rows{{"a", "first"}}));
+}
+
 // Values that the database would store otherwise than typed are refused
 // before they are sent, naming the column, with the focus on its box.
 TEST_P(SchemaEditorTest, ValuesThatWouldChangeOnTheWayAreRefused) {
