@@ -22,7 +22,10 @@ constexpr int kTop = 14;
 constexpr int kRow = 40;
 constexpr int kBoxHeight = 29;
 constexpr int kLabelHeight = 20;
-constexpr int kListWidth = 180;
+constexpr int kListWidth = 180;  // the narrowest list, as the sample editors'
+constexpr int kListMaxWidth = 360;
+constexpr int kListCharWidth = 7;  // an average character of the list's items
+constexpr int kListTextChars = 40;  // what a text without a width is listed at
 constexpr int kListMinHeight = 229;
 constexpr int kButtonWidth = 89;
 constexpr int kButtonHeight = 33;
@@ -303,14 +306,34 @@ double SampleDistinctShare(TDatabase& db, const std::string& tableText, const st
 
 // ---- the places ----
 
-TEditorLayout LayOutEditor(const TEditorPlan& plan) {
+namespace {
+
+// The list's width: what the listed column's text takes (at the list's
+// average character, with the frame and the scroll bar), no narrower than
+// the sample editors' list and no wider than the boxes' widest.
+int ListWidth(const TEditorPlan& plan, std::size_t listed) {
+  if (listed >= plan.columns.size()) return kListWidth;
+  const TColumnSchema& c = plan.columns[listed].schema;
+  int chars = 0;
+  if (c.TextWidth > 0) chars = c.TextWidth;
+  else if (c.Kind == TColumnKind::Integer || c.Kind == TColumnKind::Decimal) chars = 12;
+  else if (c.Kind == TColumnKind::Boolean) chars = 5;
+  else if (c.Kind == TColumnKind::DateTime) chars = 26;
+  else chars = c.Width > 0 ? c.Width : kListTextChars;
+  return std::clamp(chars * kListCharWidth + 40, kListWidth, kListMaxWidth);
+}
+
+}  // namespace
+
+TEditorLayout LayOutEditor(const TEditorPlan& plan, std::size_t listed) {
+  const int listWidth = ListWidth(plan, listed);
   std::size_t captionChars = 0;
   int boxWidth = 0;
   for (const TEditorColumn& c : plan.columns) {
     captionChars = std::max(captionChars, CharCount(c.caption));
     boxWidth = std::max(boxWidth, BoxWidth(c.schema));
   }
-  const int labelLeft = kMargin + kListWidth + 2 * kMargin;
+  const int labelLeft = kMargin + listWidth + 2 * kMargin;
   const int labelWidth = std::clamp(static_cast<int>(captionChars) * kCharWidth + 8, 60, 240);
   const int boxLeft = labelLeft + labelWidth + kGap;
   const int rows = static_cast<int>(plan.columns.size());
@@ -324,7 +347,7 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
 
   TEditorLayout layout;
   layout.form = {40, 40, formWidth, formHeight};
-  layout.list = {kMargin, kTop, kListWidth, listHeight};
+  layout.list = {kMargin, kTop, listWidth, listHeight};
   for (int i = 0; i < rows; ++i) {
     const int top = kTop + i * kRow;
     layout.labels.push_back({labelLeft, top + 6, labelWidth, kLabelHeight});
@@ -484,7 +507,7 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
       }
     });
   }
-  const TEditorLayout layout = LayOutEditor(plan);
+  const TEditorLayout layout = LayOutEditor(plan, shown);
   std::string text = WriteEditorDesign(alias, plan, shown, layout);
   return {std::move(text), std::move(plan.notes)};
 }

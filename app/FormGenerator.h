@@ -32,7 +32,7 @@
 //   TTableSchema schema = FindEditorTable(db, alias, table);   the schema
 //   TEditorPlan plan = PlanEditorColumns(schema, writeName);   the boxes, the notes
 //   std::size_t listed = ChooseListedColumn(plan.columns);     the list's column
-//   TEditorLayout layout = LayOutEditor(plan);                 the places
+//   TEditorLayout layout = LayOutEditor(plan, listed);         the places
 //   std::string text = WriteEditorDesign(alias, plan, listed, layout);
 
 #include <cstddef>
@@ -133,8 +133,9 @@ struct TEditorLayout {
 
 // The places of the form and its controls: the list at the left, a label
 // and a box for each column in rows beside it, the buttons below both at
-// the right.
-TEditorLayout LayOutEditor(const TEditorPlan& plan);
+// the right. The list is as wide as the text of the `listed` column takes
+// (from 180 to 360 pixels; 180 without one).
+TEditorLayout LayOutEditor(const TEditorPlan& plan, std::size_t listed = static_cast<std::size_t>(-1));
 
 // The design text of the plan, through the design writer.
 std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan, std::size_t listed,

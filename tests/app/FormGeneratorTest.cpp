@@ -278,4 +278,43 @@ TEST(EditorLayout, ControlsStayInsideTheFormAndApart) {
   }
 }
 
+// The list is as wide as its column's text takes, within the bounds that
+// keep the window on a screen; the boxes move right of it.
+TEST(EditorLayout, TheListIsAsWideAsItsColumnsText) {
+  struct WidthCase {
+    const char* name;
+    TColumnKind kind;
+    int width;      // the column's declared width
+    int textWidth;  // its type's text form
+    int list;       // the list's width
+  };
+  const std::vector<WidthCase> cases = {
+      {"a short name", TColumnKind::Text, 10, -1, 180},
+      {"a name of 30", TColumnKind::Text, 30, -1, 250},
+      {"a text without a width", TColumnKind::Text, -1, -1, 320},
+      {"a long text", TColumnKind::Text, 2000, -1, 360},
+      {"an enum", TColumnKind::Text, -1, 24, 208},
+      {"a number", TColumnKind::Integer, -1, -1, 180},
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEditorPlan plan;
+    plan.keyed = true;
+    TColumnSchema key = Col("id", TColumnKind::Integer);
+    key.Key = true;
+    TColumnSchema listed = Col("name", c.kind);
+    listed.Width = c.width;
+    listed.TextWidth = c.textWidth;
+    plan.columns.push_back({key, "id", "", "ID:", false});
+    plan.columns.push_back({listed, "name", "", "NAME:", false});
+    const TEditorLayout layout = LayOutEditor(plan, 1);
+    EXPECT_EQ(layout.list.width, c.list);
+    EXPECT_EQ(LayOutEditor(plan).list.width, 180) << "without a listed column";
+    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+      EXPECT_LT(layout.list.left + layout.list.width, layout.labels[i].left);
+      EXPECT_TRUE(Inside(layout.boxes[i], layout.form));
+    }
+  }
+}
+
 }  // namespace
