@@ -58,9 +58,16 @@ std::string ColumnText(const std::string& table, const std::string& column, TCol
          (generatedKey ? " MaxPlusOne" : "");
 }
 
+// An average character of a box's text, in design pixels, and what the
+// box's frame and margins take.
+constexpr int kBoxCharWidth = 10;
+constexpr int kBoxFrame = 24;
+
 int BoxWidth(const TColumnSchema& c) {
-  // What the type's text form takes (an enum's labels, a uuid).
-  if (c.TextWidth > 0 && !IsNumberKind(c.Kind)) return std::clamp(c.TextWidth * 6 + 20, 121, 330);
+  // What the type's text form takes (an enum's labels, a uuid's 36
+  // characters, which a narrower box would cut in the middle).
+  if (c.TextWidth > 0 && !IsNumberKind(c.Kind))
+    return std::clamp(c.TextWidth * kBoxCharWidth + kBoxFrame, 121, 400);
   switch (c.Kind) {
     case TColumnKind::Integer:
     case TColumnKind::Decimal: return 121;

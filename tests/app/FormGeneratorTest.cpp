@@ -317,4 +317,20 @@ TEST(EditorLayout, TheListIsAsWideAsItsColumnsText) {
   }
 }
 
+// A box for a type of a fixed text form is as wide as that text: a uuid's
+// 36 characters are not cut in the middle.
+TEST(EditorLayout, AUuidsBoxShowsAllOfIt) {
+  TEditorPlan plan;
+  TColumnSchema uuid = Col("guid", TColumnKind::Text);
+  uuid.Uuid = true;
+  uuid.TextWidth = 36;
+  TColumnSchema label = Col("genre", TColumnKind::Text);
+  label.TextWidth = 5;
+  plan.columns.push_back({uuid, "guid", "", "GUID:", false});
+  plan.columns.push_back({label, "genre", "", "GENRE:", false});
+  const TEditorLayout layout = LayOutEditor(plan, 1);
+  EXPECT_EQ(layout.boxes[0].width, 36 * 10 + 24);
+  EXPECT_EQ(layout.boxes[1].width, 121) << "no box is narrower than a number's";
+}
+
 }  // namespace
