@@ -279,9 +279,19 @@ std::size_t ChooseListed(const std::vector<const TColumnSchema*>& columns, const
     if (s < 0 || s >= kNearlyAllDifferent) return i;
   }
   if (firstText < columns.size()) return firstText;
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i]->Key) return i;
-  return 0;
+  // Else the key column whose values differ most (in a link table the
+  // first key repeats, the second tells its rows apart), the first on a tie.
+  std::size_t best = columns.size();
+  double bestShare = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i]->Key) continue;
+    const double s = share ? share(*columns[i]) : -1;
+    if (best == columns.size() || s > bestShare) {
+      best = i;
+      bestShare = s;
+    }
+  }
+  return best < columns.size() ? best : 0;
 }
 
 }  // namespace

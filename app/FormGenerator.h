@@ -108,8 +108,8 @@ constexpr double kNearlyAllDifferent = 0.9;
 // unique index of its own; else the first text column whose values are
 // nearly all different (without `share`, or where it cannot tell, the
 // first text column); else the first text column; never a uuid or a key
-// column while there is another; else the first key column, else the
-// first.
+// column while there is another; else the key column whose values differ
+// most on the sample (the first on a tie), else the first.
 std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns, const TDistinctShare& share = {});
 // The same rule over a table's columns, an index into schema.Columns:
 // for a list of any table's rows (a look-up of a referenced table).

@@ -198,6 +198,8 @@ TEST(EditorPlan, TheListPrefersAColumnThatTellsRowsApart) {
       {"a share it cannot tell counts", {address, Col("city", TColumnKind::Text)}, 1},
       {"never a uuid or a key", {textKey, uuid, address, Col("n", TColumnKind::Integer)}, 2},
       {"a key when there is nothing else", {uuid, Key(Col("k", TColumnKind::Integer))}, 1},
+      {"a link table: the key whose values differ most",
+       {Key(Col("address", TColumnKind::Integer)), Key(Col("track", TColumnKind::Integer))}, 1},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
