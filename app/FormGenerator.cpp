@@ -70,7 +70,10 @@ int BoxWidth(const TColumnSchema& c) {
     return std::clamp(c.TextWidth * kBoxCharWidth + kBoxFrame, 121, 400);
   switch (c.Kind) {
     case TColumnKind::Integer:
-    case TColumnKind::Decimal: return 121;
+    case TColumnKind::Decimal:
+      // A new row's key box says in grey how its value comes ("numbered
+      // by the database", "the largest plus one").
+      return c.Key || c.Generated ? 24 * 8 + kBoxFrame : 121;
     case TColumnKind::Boolean: return 80;
     case TColumnKind::DateTime: return 250;
     default:
