@@ -95,7 +95,16 @@ bool KeyTaken(const std::string& errorText, const std::vector<std::string>& gene
   if (generatedKeys.empty()) return true;
   const std::vector<std::string> violated = ViolatedColumns(errorText);
   if (violated.empty()) return true;
-  for (const std::string& key : generatedKeys) {
+  for (const std::string& written : generatedKeys) {
+    // A column written after its table ("TABLE1.SEQNUM") is named alone:
+    // after the last dot outside quotes.
+    std::size_t after = 0;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == '"') inQuotes = !inQuotes;
+      else if (written[i] == '.' && !inQuotes) after = i + 1;
+    }
+    const std::string key = written.substr(after);
     const std::string bare = BareName(key);
     for (const std::string& v : violated) {
       const bool quoted = !key.empty() && key.front() == '"';
