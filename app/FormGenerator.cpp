@@ -23,7 +23,10 @@ constexpr int kTop = 14;
 constexpr int kRow = 40;
 constexpr int kBoxHeight = 29;
 constexpr int kLabelHeight = 20;
-constexpr int kListWidth = 180;
+constexpr int kListWidth = 180;  // the narrowest list, as the sample editors'
+constexpr int kListMaxWidth = 360;
+constexpr int kListCharWidth = 7;  // an average character of the list's items
+constexpr int kListTextChars = 40;  // what a text without a width is listed at
 constexpr int kListMinHeight = 229;
 constexpr int kButtonWidth = 89;
 constexpr int kButtonHeight = 33;
@@ -56,12 +59,22 @@ std::string ColumnText(const std::string& table, const std::string& column, TCol
          (generatedKey ? " MaxPlusOne" : "");
 }
 
+// An average character of a box's text, in design pixels, and what the
+// box's frame and margins take.
+constexpr int kBoxCharWidth = 10;
+constexpr int kBoxFrame = 24;
+
 int BoxWidth(const TColumnSchema& c) {
-  // What the type's text form takes (an enum's labels, a uuid).
-  if (c.TextWidth > 0 && !IsNumberKind(c.Kind)) return std::clamp(c.TextWidth * 6 + 20, 121, 330);
+  // What the type's text form takes (an enum's labels, a uuid's 36
+  // characters, which a narrower box would cut in the middle).
+  if (c.TextWidth > 0 && !IsNumberKind(c.Kind))
+    return std::clamp(c.TextWidth * kBoxCharWidth + kBoxFrame, 121, 400);
   switch (c.Kind) {
     case TColumnKind::Integer:
-    case TColumnKind::Decimal: return 121;
+    case TColumnKind::Decimal:
+      // A new row's key box says in grey how its value comes ("numbered
+      // by the database", "the largest plus one").
+      return c.Key || c.Generated ? 24 * 8 + kBoxFrame : 121;
     case TColumnKind::Boolean: return 80;
     case TColumnKind::DateTime: return 250;
     default:
@@ -270,9 +283,19 @@ std::size_t ChooseListed(const std::vector<const TColumnSchema*>& columns, const
     if (s < 0 || s >= kNearlyAllDifferent) return i;
   }
   if (firstText < columns.size()) return firstText;
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i]->Key) return i;
-  return 0;
+  // Else the key column whose values differ most (in a link table the
+  // first key repeats, the second tells its rows apart), the first on a tie.
+  std::size_t best = columns.size();
+  double bestShare = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i]->Key) continue;
+    const double s = share ? share(*columns[i]) : -1;
+    if (best == columns.size() || s > bestShare) {
+      best = i;
+      bestShare = s;
+    }
+  }
+  return best < columns.size() ? best : 0;
 }
 
 }  // namespace
@@ -304,14 +327,34 @@ double SampleDistinctShare(TDatabase& db, const std::string& tableText, const st
 
 // ---- the places ----
 
-TEditorLayout LayOutEditor(const TEditorPlan& plan) {
+namespace {
+
+// The list's width: what the listed column's text takes (at the list's
+// average character, with the frame and the scroll bar), no narrower than
+// the sample editors' list and no wider than the boxes' widest.
+int ListWidth(const TEditorPlan& plan, std::size_t listed) {
+  if (listed >= plan.columns.size()) return kListWidth;
+  const TColumnSchema& c = plan.columns[listed].schema;
+  int chars = 0;
+  if (c.TextWidth > 0) chars = c.TextWidth;
+  else if (c.Kind == TColumnKind::Integer || c.Kind == TColumnKind::Decimal) chars = 12;
+  else if (c.Kind == TColumnKind::Boolean) chars = 5;
+  else if (c.Kind == TColumnKind::DateTime) chars = 26;
+  else chars = c.Width > 0 ? c.Width : kListTextChars;
+  return std::clamp(chars * kListCharWidth + 40, kListWidth, kListMaxWidth);
+}
+
+}  // namespace
+
+TEditorLayout LayOutEditor(const TEditorPlan& plan, std::size_t listed) {
+  const int listWidth = ListWidth(plan, listed);
   std::size_t captionChars = 0;
   int boxWidth = 0;
   for (const TEditorColumn& c : plan.columns) {
     captionChars = std::max(captionChars, CharCount(c.caption));
     boxWidth = std::max(boxWidth, BoxWidth(c.schema));
   }
-  const int labelLeft = kMargin + kListWidth + 2 * kMargin;
+  const int labelLeft = kMargin + listWidth + 2 * kMargin;
   const int labelWidth = std::clamp(static_cast<int>(captionChars) * kCharWidth + 8, 60, 240);
   const int boxLeft = labelLeft + labelWidth + kGap;
   const int rows = static_cast<int>(plan.columns.size());
@@ -325,7 +368,7 @@ TEditorLayout LayOutEditor(const TEditorPlan& plan) {
 
   TEditorLayout layout;
   layout.form = {40, 40, formWidth, formHeight};
-  layout.list = {kMargin, kTop, kListWidth, listHeight};
+  layout.list = {kMargin, kTop, listWidth, listHeight};
   for (int i = 0; i < rows; ++i) {
     const int top = kTop + i * kRow;
     layout.labels.push_back({labelLeft, top + 6, labelWidth, kLabelHeight});
@@ -490,7 +533,7 @@ TGeneratedDesign GenerateEditorDesign(const std::string& alias, const std::strin
       }
     });
   }
-  const TEditorLayout layout = LayOutEditor(plan);
+  const TEditorLayout layout = LayOutEditor(plan, shown);
   std::string text = WriteEditorDesign(alias, plan, shown, layout);
   return {std::move(text), std::move(plan.notes)};
 }

@@ -32,7 +32,7 @@
 //   TTableSchema schema = FindEditorTable(db, alias, table);   the schema
 //   TEditorPlan plan = PlanEditorColumns(schema, writeName);   the boxes, the notes
 //   std::size_t listed = ChooseListedColumn(plan.columns);     the list's column
-//   TEditorLayout layout = LayOutEditor(plan);                 the places
+//   TEditorLayout layout = LayOutEditor(plan, listed);         the places
 //   std::string text = WriteEditorDesign(alias, plan, listed, layout);
 
 #include <cstddef>
@@ -118,8 +118,8 @@ constexpr double kNearlyAllDifferent = 0.9;
 // unique index of its own; else the first text column whose values are
 // nearly all different (without `share`, or where it cannot tell, the
 // first text column); else the first text column; never a uuid or a key
-// column while there is another; else the first key column, else the
-// first.
+// column while there is another; else the key column whose values differ
+// most on the sample (the first on a tie), else the first.
 std::size_t ChooseListedColumn(const std::vector<TEditorColumn>& columns, const TDistinctShare& share = {});
 // The same rule over a table's columns, an index into schema.Columns:
 // for a list of any table's rows (a look-up of a referenced table).
@@ -145,8 +145,9 @@ struct TEditorLayout {
 
 // The places of the form and its controls: the list at the left, a label
 // and a box for each column in rows beside it, the buttons below both at
-// the right.
-TEditorLayout LayOutEditor(const TEditorPlan& plan);
+// the right. The list is as wide as the text of the `listed` column takes
+// (from 180 to 360 pixels; 180 without one).
+TEditorLayout LayOutEditor(const TEditorPlan& plan, std::size_t listed = static_cast<std::size_t>(-1));
 
 // The design text of the plan, through the design writer.
 std::string WriteEditorDesign(const std::string& alias, const TEditorPlan& plan, std::size_t listed,

@@ -1,5 +1,6 @@
 #include "TableEditor.h"
 
+#include <algorithm>
 #include <exception>
 #include <regex>
 #include <string_view>
@@ -458,8 +459,15 @@ void TTableEditor::NewCancelClick(TObject* Sender) {
 }
 
 bool TTableEditor::ExecAddUpdate(TObject* Sender, const String255& Caption) {
-  if (KindOfCaption(Caption) == TStatementKind::Update && !cut_.empty()) {
-    const CutValue& cut = cut_.front();
+  // An UPDATE sets only the columns whose boxes were changed: a cut value
+  // left as shown stays as stored. A cut key would name no row.
+  const auto changedCut = std::find_if(cut_.begin(), cut_.end(), [](const CutValue& cut) {
+    const auto* edit = dynamic_cast<const TEdit*>(cut.column.box);
+    const auto* memo = dynamic_cast<const TMemo*>(cut.column.box);
+    return cut.column.key || (edit && edit->Modified()) || (memo && memo->Modified());
+  });
+  if (KindOfCaption(Caption) == TStatementKind::Update && changedCut != cut_.end()) {
+    const CutValue& cut = *changedCut;
     MessageDlg(TrArgs(Tr("TableEditor", "%1 holds %2 characters, more than the 255 that its box shows. An "
                                         "update would cut it, so the row was not changed."),
                       {cut.column.field, std::to_string(cut.length)}),

@@ -6,6 +6,7 @@
 // it must: a statement is either run whole or not at all, never cut.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <string>
@@ -39,6 +40,83 @@ void PauseBeforeRetry(int round) {
   static std::minstd_rand random{std::random_device{}()};
   std::uniform_int_distribution<int> ms(1, std::min(kKeyPauseMaxMs, 5 * round));
   std::this_thread::sleep_for(std::chrono::milliseconds(ms(random)));
+}
+
+// A column name as the database's messages write it: without the quotes
+// of a quoted identifier.
+std::string BareName(std::string name) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\n' || ch == '\t'; };
+  while (!name.empty() && blank(name.front())) name.erase(name.begin());
+  while (!name.empty() && blank(name.back())) name.pop_back();
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    std::string bare;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+      bare += name[i];
+      if (name[i] == '"' && name[i + 1] == '"') ++i;
+    }
+    return bare;
+  }
+  return name;
+}
+
+// The columns that a unique violation's message names: PostgreSQL's
+// detail "Key (a, b)=(...) already exists.", SQLite's "UNIQUE constraint
+// failed: t.a, t.b". Empty when the message names none.
+std::vector<std::string> ViolatedColumns(const std::string& text) {
+  std::string list;
+  if (const std::size_t at = text.find("Key ("); at != std::string::npos) {
+    const std::size_t end = text.find(")=", at);
+    if (end != std::string::npos) list = text.substr(at + 5, end - at - 5);
+  } else if (const std::size_t failed = text.find("constraint failed: "); failed != std::string::npos) {
+    const std::size_t from = failed + 19;
+    std::size_t end = from;
+    // The names run to the end of the line, or to the driver's own words.
+    while (end < text.size() && text[end] != '\n' && text.compare(end, 7, " Unable") != 0) ++end;
+    list = text.substr(from, end - from);
+  }
+  std::vector<std::string> names;
+  for (std::size_t from = 0; !list.empty() && from <= list.size();) {
+    std::size_t comma = list.find(", ", from);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(from, comma - from);
+    // SQLite names each column after its table ("t.a").
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && name.find('"') == std::string::npos)
+      name = name.substr(dot + 1);
+    names.push_back(BareName(name));
+    from = comma + 2;
+  }
+  return names;
+}
+
+// True when another user's row may have taken the generated key: the
+// violation is on a key column that the statement numbers, or the message
+// does not say which columns it is on.
+bool KeyTaken(const std::string& errorText, const std::vector<std::string>& generatedKeys) {
+  if (generatedKeys.empty()) return true;
+  const std::vector<std::string> violated = ViolatedColumns(errorText);
+  if (violated.empty()) return true;
+  for (const std::string& written : generatedKeys) {
+    // A column written after its table ("TABLE1.SEQNUM") is named alone:
+    // after the last dot outside quotes.
+    std::size_t after = 0;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == '"') inQuotes = !inQuotes;
+      else if (written[i] == '.' && !inQuotes) after = i + 1;
+    }
+    const std::string key = written.substr(after);
+    const std::string bare = BareName(key);
+    for (const std::string& v : violated) {
+      const bool quoted = !key.empty() && key.front() == '"';
+      // An unquoted name is folded by the database; compare it so.
+      if (v == bare || (!quoted && std::equal(v.begin(), v.end(), bare.begin(), bare.end(), [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                        })))
+        return true;
+    }
+  }
+  return false;
 }
 
 // Replaces the query's text with the statement, as one line.
@@ -126,7 +204,11 @@ bool TDynSQLClass::RunAttempts(const TBuiltStatement& built, TQuery& query, std:
       }
     }
 
-    if (!failed || !generatedKey || kind != TDbErrorKind::UniqueViolation || round == kKeyTries) break;
+    // A unique violation on another column is the user's to mend: trying
+    // again would only repeat it.
+    if (!failed || !generatedKey || kind != TDbErrorKind::UniqueViolation || round == kKeyTries ||
+        !KeyTaken(errorText, built.GeneratedKeys))
+      break;
     PauseBeforeRetry(round);
   }
   return !failed;
@@ -382,6 +464,9 @@ bool TDynSQLClass::ExecAddUpdate(TObject* /*Sender*/, const String255& Caption) 
   TClauseLists lists{std::move(ColumnList), std::move(ValueList), std::move(collected.InsertColumns),
                      std::move(collected.InsertValues), collected.ParamCount};
   TBuiltStatement built = JoinStatement(kind, TargetTable, std::move(lists), GenerateKey == 1);
+  if (GenerateKey == 1)
+    for (const TColumnValue& c : collected.Columns.Columns)
+      if (c.Generated && !c.Omitted) built.GeneratedKeys.push_back(c.Column);
   AdjustBuilt(kind, built);
   return RunStatement(kind, built, QueryIndex, collected.Columns);
 }
@@ -505,12 +590,15 @@ void TDynSQLClass::TextSetByProgram(TControl& control) {
     columns.Columns.push_back(std::move(c));
   }
   if (columns.QueryIndex < 0) columns.QueryIndex = deleteQuery;
+  // The key as the form's statements write it: a form that tells the
+  // empty text from NULL names a key of '' as such.
+  AdjustCollected(TStatementKind::Delete, columns);
   const TDatabase* db = ConnectedDatabaseOf(columns.QueryIndex);
   const std::string where = BuildClauseLists(TStatementKind::Delete, columns.Columns).ValueList;
   if (!db || where.empty() || columns.Table.empty()) return;
-  // An empty key box shows no row.
-  for (const std::string& k : KeyValues(columns.Columns))
-    if (k.empty()) return;
+  // An empty key box shows no row, unless it holds the empty text.
+  for (const TColumnValue& c : columns.Columns)
+    if (c.Key && c.Value.empty() && !c.EmptyText) return;
   try {
     TQuery& reader = RowReader(db->DatabaseName());
     KeepRow(columns.Columns, reader.ReadRow(RowSelect(columns.Table, columns.Columns, where)));

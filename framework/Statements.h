@@ -61,6 +61,10 @@ struct TBuiltStatement {
   // 1; empty otherwise.
   std::string FallbackSQL;
   TClauseLists Lists;  // what the statement and its fallback were joined from
+  // The key columns that an INSERT numbers as the largest plus one, as the
+  // statement writes them; a unique violation on one of them is retried.
+  // Empty: every unique violation of a statement with a fallback is.
+  std::vector<std::string> GeneratedKeys;
 };
 
 // An optional sign and one or more decimal digits; with allowPoint, one

@@ -198,6 +198,8 @@ TEST(EditorPlan, TheListPrefersAColumnThatTellsRowsApart) {
       {"a share it cannot tell counts", {address, Col("city", TColumnKind::Text)}, 1},
       {"never a uuid or a key", {textKey, uuid, address, Col("n", TColumnKind::Integer)}, 2},
       {"a key when there is nothing else", {uuid, Key(Col("k", TColumnKind::Integer))}, 1},
+      {"a link table: the key whose values differ most",
+       {Key(Col("address", TColumnKind::Integer)), Key(Col("track", TColumnKind::Integer))}, 1},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +278,61 @@ TEST(EditorLayout, ControlsStayInsideTheFormAndApart) {
     }
     EXPECT_EQ(layout.updateButton.left + layout.updateButton.width, layout.form.width - 15);
   }
+}
+
+// The list is as wide as its column's text takes, within the bounds that
+// keep the window on a screen; the boxes move right of it.
+TEST(EditorLayout, TheListIsAsWideAsItsColumnsText) {
+  struct WidthCase {
+    const char* name;
+    TColumnKind kind;
+    int width;      // the column's declared width
+    int textWidth;  // its type's text form
+    int list;       // the list's width
+  };
+  const std::vector<WidthCase> cases = {
+      {"a short name", TColumnKind::Text, 10, -1, 180},
+      {"a name of 30", TColumnKind::Text, 30, -1, 250},
+      {"a text without a width", TColumnKind::Text, -1, -1, 320},
+      {"a long text", TColumnKind::Text, 2000, -1, 360},
+      {"an enum", TColumnKind::Text, -1, 24, 208},
+      {"a number", TColumnKind::Integer, -1, -1, 180},
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEditorPlan plan;
+    plan.keyed = true;
+    TColumnSchema key = Col("id", TColumnKind::Integer);
+    key.Key = true;
+    TColumnSchema listed = Col("name", c.kind);
+    listed.Width = c.width;
+    listed.TextWidth = c.textWidth;
+    plan.columns.push_back({key, "id", "", "ID:", false});
+    plan.columns.push_back({listed, "name", "", "NAME:", false});
+    const TEditorLayout layout = LayOutEditor(plan, 1);
+    EXPECT_EQ(layout.list.width, c.list);
+    EXPECT_EQ(LayOutEditor(plan).list.width, 180) << "without a listed column";
+    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+      EXPECT_LT(layout.list.left + layout.list.width, layout.labels[i].left);
+      EXPECT_TRUE(Inside(layout.boxes[i], layout.form));
+    }
+  }
+}
+
+// A box for a type of a fixed text form is as wide as that text: a uuid's
+// 36 characters are not cut in the middle.
+TEST(EditorLayout, AUuidsBoxShowsAllOfIt) {
+  TEditorPlan plan;
+  TColumnSchema uuid = Col("guid", TColumnKind::Text);
+  uuid.Uuid = true;
+  uuid.TextWidth = 36;
+  TColumnSchema label = Col("genre", TColumnKind::Text);
+  label.TextWidth = 5;
+  plan.columns.push_back({uuid, "guid", "", "GUID:", false});
+  plan.columns.push_back({label, "genre", "", "GENRE:", false});
+  const TEditorLayout layout = LayOutEditor(plan, 1);
+  EXPECT_EQ(layout.boxes[0].width, 36 * 10 + 24);
+  EXPECT_EQ(layout.boxes[1].width, 121) << "no box is narrower than a number's";
 }
 
 }  // namespace

@@ -437,6 +437,27 @@ TEST_P(SchemaEditorTest, NullAndTheEmptyTextStayApart) {
   EXPECT_EQ(db->Rows(select), (Rows{{"1", "[y]", ""}, {"2", "[]", "dos"}}));
 }
 
+// A text key that holds the empty text names its row: the row as shown is
+// read by it, so an Update or Delete of it is no conflict.
+TEST_P(SchemaEditorTest, AKeyOfTheEmptyTextNamesItsRow) {
+  db->Exec("CREATE TABLE code (k VARCHAR(5) NOT NULL PRIMARY KEY, label VARCHAR(10) NOT NULL UNIQUE)");
+  db->Exec("INSERT INTO code VALUES ('', 'blank')");
+  db->Exec("INSERT INTO code VALUES ('a', 'first')");
+  TTableEditor& e = OpenEditor("code", "label");
+  Testing::ClickItem(*e.ListBox1, ItemOf(e, "blank"));
+  EXPECT_EQ(Box(e, 1).Text(), "");
+  Retype(e, Box(e, 2), "empty");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_TRUE(boxes.boxes.empty()) << FirstBox();
+  EXPECT_TRUE(boxes.conflicts.empty());
+  EXPECT_EQ(db->Rows("select k, label from code order by k"), (Rows{{"", "empty"}, {"a", "first"}}));
+  Testing::ClickItem(*e.ListBox1, ItemOf(e, "empty"));
+  Testing::Click(*e.Delete);
+  EXPECT_TRUE(boxes.boxes.empty()) << FirstBox();
+  EXPECT_TRUE(boxes.conflicts.empty());
+  EXPECT_EQ(db->Rows("select k, label from code order by k"), (Rows{{"a", "first"}}));
+}
+
 // Values that the database would store otherwise than typed are refused
 // before they are sent, naming the column, with the focus on its box.
 TEST_P(SchemaEditorTest, ValuesThatWouldChangeOnTheWayAreRefused) {
@@ -588,6 +609,37 @@ TEST_P(SchemaEditorTest, ASchemaQualifiedNameIsTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaEditorTest, vornik_test::AllEngines(), vornik_test::EngineName);
+
+// A partitioned table without the change trigger: its own counters stay at
+// zero (the rows are its partitions'), and the list is current all the same.
+TEST(PostgreSQLPartitions, ARowThatAnotherUserAddsToAPartitionIsListed) {
+  struct Editor : RealSchemaBase {
+    ~Editor() { StopEditor(); }
+    using RealSchemaBase::db;
+    using RealSchemaBase::Items;
+    using RealSchemaBase::OpenEditor;
+    using RealSchemaBase::StartDatabase;
+  } t;
+  if (!t.StartDatabase(Engine::PostgreSQL)) GTEST_SKIP() << vornik_test::kNoPostgres;
+  t.db->Exec("CREATE TABLE reading (id INT NOT NULL, taken DATE NOT NULL, place VARCHAR(20) NOT NULL, "
+             "PRIMARY KEY (id, taken)) PARTITION BY RANGE (taken)");
+  t.db->Exec("CREATE TABLE reading_2025 PARTITION OF reading FOR VALUES FROM ('2025-01-01') TO ('2026-01-01')");
+  t.db->Exec("INSERT INTO reading VALUES (1, '2025-02-01', 'Oslo')");
+  ::testing::internal::CaptureStderr();
+  TTableEditor& e = t.OpenEditor("reading", "place");
+  ASSERT_EQ(t.Items(e), (std::vector<std::string>{"Oslo"}));
+  // Past the first look at the table, which reads the list once more.
+  Testing::WaitUntil([] { return false; }, 2000);
+  {
+    SecondSession other("OTHER USER");
+    other.Exec("INSERT INTO reading VALUES (2, '2025-03-01', 'Bergen')");
+  }
+  const bool listed =
+      Testing::WaitUntil([&] { return t.Items(e) == std::vector<std::string>{"Bergen", "Oslo"}; }, 20000);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(listed);
+  EXPECT_NE(said.find("the table public.reading has no trigger"), std::string::npos) << said;
+}
 
 }  // namespace
 }  // namespace app_test

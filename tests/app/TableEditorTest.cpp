@@ -337,20 +337,26 @@ TEST_P(GeneratedEditorTest, ValuesAreRefusedBeforeTheStatementWithTheFocusOnThei
   EXPECT_EQ(db->Rows("select id, name, qty from Parts"), (Rows{{"1", "nut", "3"}}));
 }
 
-// A box carries 255 characters: an update of a row whose value is longer
-// would cut it, so it is refused.
+// A box carries 255 characters: an update that changes a box whose value
+// is longer would cut it, so it is refused; one that leaves that box as
+// shown sets only the other columns.
 TEST_P(GeneratedEditorTest, AnUpdateDoesNotCutALongerValue) {
-  db->Exec("CREATE TABLE Notes (id INT PRIMARY KEY, body VARCHAR(400))");
+  db->Exec("CREATE TABLE Notes (id INT PRIMARY KEY, body VARCHAR(400), tag VARCHAR(10))");
   const std::string body(300, 'b');
-  db->Exec("INSERT INTO Notes (id, body) VALUES (1, '" + body + "')");
+  db->Exec("INSERT INTO Notes (id, body, tag) VALUES (1, '" + body + "', 'x')");
   TTableEditor& e = OpenEditor("Notes");
   EXPECT_EQ(Box(e, 2).Text(), std::string(255, 'b'));
+  Retype(e, Box(e, 3), "y");
+  Testing::Click(*e.AddUpdate);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_EQ(db->Rows("select body, tag from Notes"), (Rows{{body, "y"}}));
+  Retype(e, Box(e, 2), std::string(254, 'b'));
   Testing::Click(*e.AddUpdate);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text,
             "body holds 300 characters, more than the 255 that its box shows. An update would cut it, so "
             "the row was not changed.");
-  EXPECT_EQ(db->Rows("select body from Notes"), (Rows{{body}}));
+  EXPECT_EQ(db->Rows("select body, tag from Notes"), (Rows{{body, "y"}}));
   Testing::Click(*e.Delete);
   EXPECT_TRUE(db->Rows("select body from Notes").empty()) << "a delete cuts nothing";
 }

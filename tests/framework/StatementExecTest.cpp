@@ -208,6 +208,39 @@ TEST_P(StatementExec, TakenKeyRunsTheStatementAgain) {
   }
 }
 
+// An Add of the form, whose key is the largest plus one: a violation on
+// that key (here a trigger takes it first, every time) is tried again; one
+// on another column would fail the same way each time, so it is shown at
+// once.
+TEST_P(StatementExec, OnlyAViolationOnTheGeneratedKeyIsTriedAgain) {
+  db_->Exec("CREATE UNIQUE INDEX Table1Code ON Table1 (CODE)");
+  if (GetParam() == Engine::PostgreSQL) {
+    db_->Exec("CREATE FUNCTION TakeFirst() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+              "IF NEW.CODE = 'TAKEN' THEN NEW.SEQNUM := 1; END IF; RETURN NEW; END $$");
+    db_->Exec("CREATE TRIGGER Table1TakeFirst BEFORE INSERT ON Table1 FOR EACH ROW EXECUTE FUNCTION TakeFirst()");
+  } else {
+    // The trigger's row goes with the failed statement.
+    db_->Exec("CREATE TRIGGER Table1TakeFirst BEFORE INSERT ON Table1 WHEN NEW.CODE = 'TAKEN' BEGIN "
+              "INSERT INTO Table1 (SEQNUM, CODE) VALUES (NEW.SEQNUM, NULL); END");
+  }
+  struct Case {
+    const char* code;
+    int tries;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {{"TAKEN", TDynSQLClass::kKeyTries, "SEQNUM"}, {"WID-01", 1, "CODE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Fill(*form_, "", c.code, "again");
+    Testing::DialogRecorder boxes;
+    EXPECT_FALSE(form_->ExecAddUpdate(nullptr, "&Add"));
+    EXPECT_EQ(form_->Tries(), c.tries);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes.boxes[0].text, c.named)) << boxes.boxes[0].text;
+    EXPECT_EQ(Count("DESCRIPTION = 'again'"), 0);
+  }
+}
+
 TEST_P(StatementExec, OtherExceptionPassesOutAfterTheCursorAndStateAreReset) {
   // Two parameters counted, one in the text: binding the second fails with
   // the list error, which is not a database error.

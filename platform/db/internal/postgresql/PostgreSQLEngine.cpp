@@ -143,8 +143,14 @@ std::string ChangeCounters(DatabaseImpl* connection, const std::vector<std::uint
   return PostgreSQLQueryText(
       PostgreSQLHandle(connection->db),
       "select coalesce(pg_last_wal_replay_lsn()::text, '') || ' ' || coalesce(string_agg(c.oid::text || ':' || "
+      // A partitioned table has no rows of its own: its partitions' counters
+      // and files are summed (pg_partition_tree gives none for a table
+      // that is not in a partition tree).
+      "coalesce((select sum(pg_stat_get_tuples_inserted(p.relid) + pg_stat_get_tuples_updated(p.relid) + "
+      "pg_stat_get_tuples_deleted(p.relid))::text || ':' || string_agg(coalesce(pg_relation_filenode(p.relid)::text, "
+      "''), '/' order by p.relid) from pg_partition_tree(c.oid) p having count(*) > 0), "
       "(pg_stat_get_tuples_inserted(c.oid) + pg_stat_get_tuples_updated(c.oid) + "
-      "pg_stat_get_tuples_deleted(c.oid))::text || ':' || coalesce(pg_relation_filenode(c.oid)::text, ''), ',' "
+      "pg_stat_get_tuples_deleted(c.oid))::text || ':' || coalesce(pg_relation_filenode(c.oid)::text, '')), ',' "
       "order by c.oid), '') from pg_class c where c.oid in (" + list + ")");
 }
 

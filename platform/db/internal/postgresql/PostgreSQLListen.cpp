@@ -448,8 +448,15 @@ class Hub : public QObject {
   bool ReadCounters(Server& s, const std::vector<std::uint32_t>& tables, std::map<std::uint32_t, std::string>& out) {
     QSqlQuery q(QSqlDatabase::database(s.connection, false));
     const QString sql = QStringLiteral(
-        "select c.oid, (pg_stat_get_tuples_inserted(c.oid) + pg_stat_get_tuples_updated(c.oid) + "
-        "pg_stat_get_tuples_deleted(c.oid))::text || ' ' || coalesce(pg_relation_filenode(c.oid)::text, '') "
+        // A partitioned table's rows are its partitions': their counters
+        // and files are summed (pg_partition_tree gives none for a table
+        // that is not in a partition tree).
+        "select c.oid, coalesce((select sum(pg_stat_get_tuples_inserted(p.relid) + "
+        "pg_stat_get_tuples_updated(p.relid) + pg_stat_get_tuples_deleted(p.relid))::text || ' ' || "
+        "string_agg(coalesce(pg_relation_filenode(p.relid)::text, ''), '/' order by p.relid) "
+        "from pg_partition_tree(c.oid) p having count(*) > 0), "
+        "(pg_stat_get_tuples_inserted(c.oid) + pg_stat_get_tuples_updated(c.oid) + "
+        "pg_stat_get_tuples_deleted(c.oid))::text || ' ' || coalesce(pg_relation_filenode(c.oid)::text, '')) "
         "from pg_class c where c.oid in (%1)")
                             .arg(QString::fromStdString(OidList(tables)));
     if (!Run(s, q, sql)) return false;
