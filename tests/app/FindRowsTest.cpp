@@ -293,6 +293,25 @@ TEST_P(FindRowsTest, AFilterWaitsForATypedChangeAndTheConflictCheckStillAsks) {
   EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
 }
 
+// A Delete reads the list again too: through a filter typed while the
+// deleted row's change was unsent.
+TEST_P(FindRowsTest, AFilterTypedDuringAChangeIsAppliedAfterADelete) {
+  TTableEditor& e = OpenTrack();
+  TFilterBox& filter = Filter(e);
+  Testing::TypeText(filter, "zeb");
+  ASSERT_EQ(Box(e, 1).Text(), "1160");
+  Testing::TypeText(Box(e, 2), " mine");
+  Testing::TypeText(filter, "ra 2");
+  ASSERT_EQ(e.ListBox1->Items().Count(), 12) << "not read again while the change is unsent";
+  Testing::Click(*e.Delete);
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_EQ(db->Rows("select name from track where trackid = 1160"), Rows{});
+  // Zebra 290, 2030, 2320, 2610, 2900: the filter typed meanwhile.
+  EXPECT_EQ(e.ListBox1->Items().Count(), 5);
+  EXPECT_EQ(filter.CountText(), "5 of 3,502");
+  EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
+}
+
 // A hand-written design names the listed column as SQL writes it: bare in
 // capitals, which PostgreSQL folds; the filter names the stored column.
 TEST_P(FindRowsTest, TheFilterNamesTheListedColumnAsTheTableStoresIt) {
