@@ -1,5 +1,7 @@
 #include "TextSearch.h"
 
+#include <cstring>
+
 #include "Database.h"
 #include "internal/DatabaseImpl.h"
 #include "internal/Engine.h"
@@ -23,6 +25,16 @@ std::string FoldedIndexStatement(TDatabase& db, const std::string& index, const 
                                  const std::string& column, const std::string& then) {
   return "CREATE INDEX " + index + " ON " + table + " (" + EngineOf(db).FoldedIndexTerm(column) +
          (then.empty() ? "" : ", " + then) + ")";
+}
+
+std::vector<std::string> ContainsIndexStatements(TDatabase& db, const std::string& index, const std::string& table,
+                                                 const std::string& column) {
+  const platform_internal::Engine& engine = EngineOf(db);
+  if (std::strcmp(engine.QtDriver(), "QPSQL") != 0) return {};
+  // The index's expression is FoldedText's, collation and all: the planner
+  // takes an index only for an expression of the same collation.
+  return {"CREATE EXTENSION IF NOT EXISTS pg_trgm",
+          "CREATE INDEX " + index + " ON " + table + " USING gin (" + engine.FoldedIndexTerm(column) + " gin_trgm_ops)"};
 }
 
 std::string LikePattern(const std::string& typed, TLikeMatch match) {

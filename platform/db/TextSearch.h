@@ -14,6 +14,7 @@
 // with lower() and orders the folded text byte by byte.
 
 #include <string>
+#include <vector>
 
 class TDatabase;
 
@@ -26,6 +27,15 @@ std::string FoldedPattern(TDatabase& db, const std::string& parameter);
 // as SQL writes them.
 std::string FoldedIndexStatement(TDatabase& db, const std::string& index, const std::string& table,
                                  const std::string& column, const std::string& then = "");
+
+// The statements that make an index named `index` serving
+// FoldedText(column) LIKE a pattern that starts with a wildcard (a text in
+// the middle of a value) of three characters or more; none where the
+// engine has no such index. PostgreSQL: a trigram index (its pg_trgm
+// extension, made when the server has it and it is not yet made). All
+// names as SQL writes them.
+std::vector<std::string> ContainsIndexStatements(TDatabase& db, const std::string& index, const std::string& table,
+                                                 const std::string& column);
 
 // The typed text as a LIKE pattern with the backslash as escape: its own
 // '%', '_' and '\' are matched as characters.

@@ -91,6 +91,46 @@ TEST_P(FindRowsTest, TheDesignCarriesTheLookupAndTheFilter) {
   EXPECT_NE(song.text.find("The foreign key (albumid, side) to disc has more than one column"), std::string::npos);
 }
 
+// On PostgreSQL the note also gives a trigram index, which the planner
+// takes for a text in the middle of a name, for the lookup's statement and
+// for the filter's condition alike.
+TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "a trigram index is PostgreSQL's";
+  TTableEditor& e = OpenTrack();
+  const std::string prefix = "make this index too: ";
+  const std::size_t at = design.text.find(prefix);
+  ASSERT_NE(at, std::string::npos) << design.text;
+  std::string statements = design.text.substr(at + prefix.size());
+  statements = statements.substr(0, statements.find('\n'));
+  EXPECT_EQ(statements, "CREATE EXTENSION IF NOT EXISTS pg_trgm; CREATE INDEX album_title_search ON album USING gin "
+                        "((lower(title) COLLATE \"C\") gin_trgm_ops)");
+  for (std::size_t from = 0; from < statements.size();) {
+    const std::size_t end = std::min(statements.find("; ", from), statements.size());
+    db->Exec(statements.substr(from, end - from));
+    from = end + 2;
+  }
+  TDatabase& server = *TDatabase::Find(e.FillListBox->DatabaseName());
+  for (const std::string& s : ContainsIndexStatements(server, "track_name_search", "track", "name")) db->Exec(s);
+  db->Exec("INSERT INTO album SELECT i, 'Album ' || i FROM generate_series(2000, 60000) i");
+  db->Exec("INSERT INTO track SELECT i, 'Track ' || i, 1 FROM generate_series(4000, 60000) i");
+  db->Exec("ANALYZE album");
+  db->Exec("ANALYZE track");
+  auto plan = [&](const std::string& sql) {
+    std::string text;
+    for (const auto& row : db->Rows("EXPLAIN " + sql)) text += row.at(0) + "\n";
+    return text;
+  };
+  const std::string title = FoldedText(server, "title"), name = FoldedText(server, "name");
+  const std::string lookup = plan("select albumid, title from album where " + title + " like " +
+                                  FoldedPattern(server, "'%kind%'") + " escape '\\' and not " + title + " like " +
+                                  FoldedPattern(server, "'kind%'") + " escape '\\' order by " + title +
+                                  ", albumid limit 51 offset 0");
+  EXPECT_NE(lookup.find("Bitmap Index Scan on album_title_search"), std::string::npos) << lookup;
+  const std::string filter = plan("select trackid, name from track where " + name + " like " +
+                                  FoldedPattern(server, "'%zebra 2%'") + " escape '\\' order by name");
+  EXPECT_NE(filter.find("Bitmap Index Scan on track_name_search"), std::string::npos) << filter;
+}
+
 TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   TTableEditor& e = OpenTrack();
   TLookupBox& lookup = Lookup(e);
