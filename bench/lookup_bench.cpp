@@ -56,6 +56,9 @@ struct EngineRun {
   Floor floor;
   // The statements as the editor runs them, with "?" or "$n".
   std::string prefixSql, containsSql, nameSql, filterSql, indexSql;
+  // The indexes of a text in the middle of a name (album) and of the
+  // listed column (track), as the README gives them; none: not measured.
+  std::vector<std::string> searchIndexSql;
 };
 
 void Measure(EngineRun& r, const std::string& designFile) {
@@ -154,6 +157,41 @@ void Measure(EngineRun& r, const std::string& designFile) {
     std::printf("%sfilter rows listed: %d (%s)\n", tag.c_str(), listed, filter.CountText().c_str());
     bench::Goal(tag + "filter keystroke to list shown", ms, "ms", 100.0, ms <= 100.0);
     filter.SetText("");
+  }
+
+  // A text in the middle of names only, of three letters ("qza", in 1
+  // name), and the filter, without and with the indexes of a text in the
+  // middle.
+  auto middle = [&](const std::string& label) {
+    const double ms = timedType(lookup, lookupFrom("qz"), "a", 5);
+    const int shown = lookup.SuggestionCount();
+    const double floorMs = Median(5, [&](int) {
+      r.floor.run(r.prefixSql, {"qza%", "51", "0"});
+      r.floor.run(r.containsSql, {"%qza%", "qza%", "51", "0"});
+    });
+    Figure(tag + "lookup keystroke to suggestions, 3 letters in the middle of 1 name, " + label, ms, floorMs);
+    std::printf("%slookup suggestions shown (qza): %d\n", tag.c_str(), shown);
+    return ms;
+  };
+  auto filtered = [&](const std::string& label) {
+    const double ms = timedType(filter, [&] { filter.SetText("zebr"); }, "a", 5);
+    const double floorMs = Median(5, [&](int) { r.floor.run(r.filterSql, {"%zebra%"}); });
+    Figure(tag + "filter keystroke to list shown, " + label, ms, floorMs);
+    filter.SetText("");
+    return ms;
+  };
+  if (!r.searchIndexSql.empty()) {
+    const double without = middle("without search index");
+    const auto t = Clock::now();
+    for (const std::string& sql : r.searchIndexSql) r.exec(sql);
+    std::printf("%smaking the search indexes (2 x 1,000,000 rows): %.0f ms\n", tag.c_str(), MsSince(t));
+    const double with = middle("with search index");
+    const double filterWith = filtered("with search index");
+    std::printf("%slookup, 3 letters in the middle, without search index: %.3f ms (no goal)\n", tag.c_str(), without);
+    bench::Goal(tag + "lookup keystroke to suggestions, text in the middle (with search index)", with, "ms", 50.0,
+                with <= 50.0);
+    bench::Goal(tag + "filter keystroke to list shown (with search index)", filterWith, "ms", 100.0,
+                filterWith <= 100.0);
   }
 
   // A stored key's name, as a row's key is shown.
@@ -275,6 +313,10 @@ int main(int argc, char** argv) {
     r.nameSql = "select title from album where albumid = $1";
     r.filterSql = "select * from track where lower(name) COLLATE \"C\" like lower($1) escape '\\' order by name";
     r.indexSql = "CREATE INDEX album_title_lookup ON album ((lower(title) COLLATE \"C\"), albumid)";
+    r.searchIndexSql = {"CREATE EXTENSION IF NOT EXISTS pg_trgm",
+                        "CREATE INDEX album_title_search ON album USING gin ((lower(title) COLLATE \"C\") gin_trgm_ops)",
+                        "CREATE INDEX track_name_search ON track USING gin ((lower(name) COLLATE \"C\") gin_trgm_ops)",
+                        "ANALYZE album", "ANALYZE track"};
     r.exec("DROP TABLE IF EXISTS track");
     r.exec("DROP TABLE IF EXISTS album");
     r.exec(kAlbums);
