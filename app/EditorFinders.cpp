@@ -58,9 +58,7 @@ void PlanLookups(TDatabase& db, const std::string& alias, const TTableSchema& sc
                                 {names[0], referenced.Name, display.Name,
                                  FoldedIndexStatement(db, index, write(referenced.Name), write(display.Name),
                                                       write(lookup.key))}));
-    const std::vector<std::string> contains =
-        ContainsIndexStatements(db, write(referenced.Name + "_" + display.Name + "_search"), write(referenced.Name),
-                                write(display.Name));
+    const std::vector<std::string> contains = ContainsIndexStatements(db, referenced.Name, display.Name);
     if (!contains.empty()) {
       std::string statements;
       for (const std::string& s : contains) statements += (statements.empty() ? "" : "; ") + s;

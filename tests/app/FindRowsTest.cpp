@@ -110,7 +110,7 @@ TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
     from = end + 2;
   }
   TDatabase& server = *TDatabase::Find(e.FillListBox->DatabaseName());
-  for (const std::string& s : ContainsIndexStatements(server, "track_name_search", "track", "name")) db->Exec(s);
+  for (const std::string& s : ContainsIndexStatements(server, "track", "name")) db->Exec(s);
   db->Exec("INSERT INTO album SELECT i, 'Album ' || i FROM generate_series(2000, 60000) i");
   db->Exec("INSERT INTO track SELECT i, 'Track ' || i, 1 FROM generate_series(4000, 60000) i");
   db->Exec("ANALYZE album");
@@ -129,6 +129,55 @@ TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
   const std::string filter = plan("select trackid, name from track where " + name + " like " +
                                   FoldedPattern(server, "'%zebra 2%'") + " escape '\\' order by name");
   EXPECT_NE(filter.find("Bitmap Index Scan on track_name_search"), std::string::npos) << filter;
+}
+
+// SQLite: with the full-text tables that the note gives, a text of three
+// characters or more in the middle of a name is read through them, for
+// the lookup and the filter; their triggers keep them current.
+TEST_P(FindRowsTest, SQLitesSearchTablesFindATextInTheMiddle) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "the full-text table is SQLite's";
+  {
+    TTableEditor& first = OpenTrack();
+    EXPECT_NE(design.text.find("make this index too: CREATE VIRTUAL TABLE album_title_search USING fts5(title"),
+              std::string::npos)
+        << design.text;
+    TDatabase& server = *TDatabase::Find(first.FillListBox->DatabaseName());
+    for (const auto& [table, column] : {std::pair{"album", "title"}, std::pair{"track", "name"}})
+      for (const std::string& s : ContainsIndexStatements(server, table, column)) db->Exec(s);
+    delete TableEditor;
+    TableEditor = nullptr;
+  }
+  db->Exec("INSERT INTO album VALUES (204, 'True Blue')");
+  db->Exec("UPDATE album SET title = 'Kind of Red' WHERE albumid = 201");
+  db->Exec("INSERT INTO track VALUES (4000, 'Zebra 2999', 1)");
+  TTableEditor& e = OpenTrack();
+  TLookupBox& lookup = Lookup(e);
+  lookup.SetText("");
+  Testing::TypeText(lookup, "LUE");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+  // Read through the full-text table: a row that it has forgotten is not
+  // found, but for a text of two characters, which it does not serve.
+  db->Exec("INSERT INTO album_title_search (album_title_search, rowid, title) VALUES ('delete', (SELECT rowid FROM "
+           "album WHERE albumid = 202), 'Bluebird')");
+  lookup.SetText("");
+  Testing::TypeText(lookup, "lue");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "True Blue"}));
+  lookup.SetText("");
+  Testing::TypeText(lookup, "lu");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+
+  TFilterBox& filter = Filter(e);
+  Testing::TypeText(filter, "EBRA 2");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 6);  // Zebra 290, 2030, 2320, 2610, 2900, 2999
+  EXPECT_EQ(filter.CountText(), "6 of 3,504");
+  db->Exec("INSERT INTO track_name_search (track_name_search, rowid, name) VALUES ('delete', (SELECT rowid FROM "
+           "track WHERE trackid = 290), 'Zebra 290')");
+  filter.SetText("");
+  Testing::TypeText(filter, "ebra 2");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 5) << "read through the full-text table";
+  filter.SetText("");
+  Testing::TypeText(filter, "eb");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 13);
 }
 
 TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
