@@ -58,6 +58,14 @@ void PlanLookups(TDatabase& db, const std::string& alias, const TTableSchema& sc
                                 {names[0], referenced.Name, display.Name,
                                  FoldedIndexStatement(db, index, write(referenced.Name), write(display.Name),
                                                       write(lookup.key))}));
+    const std::vector<std::string> contains = ContainsIndexStatements(db, referenced.Name, display.Name);
+    if (!contains.empty()) {
+      std::string statements;
+      for (const std::string& s : contains) statements += (statements.empty() ? "" : "; ") + s;
+      plan.notes.push_back(TrArgs(Tr("FormGenerator", "For quick lookups of names that contain the text in a large "
+                                                      "table, make this index too: %1"),
+                                  {statements}));
+    }
     plan.lookups.push_back(std::move(lookup));
   }
   std::sort(plan.lookups.begin(), plan.lookups.end(),

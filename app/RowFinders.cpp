@@ -151,6 +151,11 @@ struct RowFinders::Lookup {
   std::string column;  // the key box's column, for messages
   bool numberKey = false;  // the referenced key is a number column
   TQuery name{nullptr}, prefix{nullptr}, contains{nullptr};
+  // SQLite's full-text table of the names, when the database holds it:
+  // those that contain a text of three characters or more are read
+  // through it (`searched`), checked as `contains` checks them.
+  bool search = false;
+  TQuery searched{nullptr};
   std::string typed;
   int phase = 0;  // 0: names that start with the text; 1: that contain it; 2: no more
   int offset = 0;
@@ -190,9 +195,11 @@ struct RowFinders::Lookup {
     std::vector<TLookupRow> rows;
     while (static_cast<int>(rows.size()) < kPage && phase < 2 && !(keystroke && phase == 1 && !rows.empty())) {
       const int want = kPage - static_cast<int>(rows.size());
-      TQuery& q = phase == 0 ? prefix : contains;
+      const std::optional<std::string> phrase = search && phase == 1 ? SearchPhrase(typed) : std::nullopt;
+      TQuery& q = phase == 0 ? prefix : phrase ? searched : contains;
       q.Close();
       int p = 0;
+      if (phrase) q.Params(p++).SetAsString(*phrase);
       if (phase == 1) q.Params(p++).SetAsString(LikePattern(typed, TLikeMatch::Contains));
       q.Params(p++).SetAsString(LikePattern(typed, TLikeMatch::Prefix));
       q.Params(p++).SetAsInteger(want + 1);
@@ -272,6 +279,9 @@ struct RowFinders::Filter {
   TQuery* list = nullptr;
   std::string base;  // the list query as the design gives it
   TFilteredList texts;
+  // With SQLite's full-text table of the listed column: the rows whose
+  // rowids it finds, checked as `texts` checks them.
+  std::optional<TFilteredList> searchTexts;
   TQuery counter{nullptr};
   long long all = -1;   // the rows of the unfiltered list, when known
   bool typing = false;  // the list is read for a change of the filter
@@ -290,8 +300,10 @@ struct RowFinders::Filter {
       list->SQL().Add(base);
       return;
     }
-    list->SQL().Add(texts.filtered);
+    const std::optional<std::string> phrase = searchTexts ? SearchPhrase(text) : std::nullopt;
+    list->SQL().Add(phrase ? searchTexts->filtered : texts.filtered);
     list->Prepare();
+    if (phrase) list->Params(list->ParamCount() - 2).SetAsString(*phrase);
     list->Params(list->ParamCount() - 1).SetAsString(LikePattern(text, TLikeMatch::Contains));
   }
 
@@ -380,6 +392,18 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       Lookup::SetUp(lookup->contains, list.DatabaseName(),
                     Joined({select, folded, " like ", FoldedPattern(*db, ":contains"), " escape '\\' and not ", like,
                             order}));
+      if (HasSearchIndex(*db, schema.Name, IdentifierText(display))) {
+        // The real rows, read by the rowids that the full-text table finds.
+        const std::string in = FoldedText(*db, "a." + display);
+        const std::string inLike = Joined({in, " like ", FoldedPattern(*db, ":prefix"), " escape '\\'"});
+        const std::string search = db->WriteIdentifier(SearchIndexName(schema.Name, IdentifierText(display)));
+        Lookup::SetUp(lookup->searched, list.DatabaseName(),
+                      Joined({"select a.", key, ", a.", display, " from ", search, " s cross join ", table,
+                              " a on a.rowid = s.rowid where s.", search, " match :phrase and ", in, " like ",
+                              FoldedPattern(*db, ":contains"), " escape '\\' and not ", inLike, " order by ", in,
+                              ", a.", key, " limit :take offset :skip"}));
+        lookup->search = true;
+      }
       Lookup* l = lookup.get();
       box->OnSearch = [l](TLookupBox&, const std::string& text) { l->Search(text); };
       box->OnMore = [l](TLookupBox&) { l->More(); };
@@ -402,13 +426,34 @@ void RowFinders::Attach(TTableEditor& form, TQuery& list, const std::vector<std:
       filter->box = filterBox;
       filter->list = &list;
       filter->base = list.SQL().Text();
-      const std::string condition = Joined({FoldedText(*db, db->WriteIdentifier(StoredListedColumn(*db, form, listedColumn))),
-                                            " like ", FoldedPattern(*db, ":filter"), " escape '\\'"});
+      const std::string listed = StoredListedColumn(*db, form, listedColumn);
+      const std::string condition = Joined({FoldedText(*db, db->WriteIdentifier(listed)), " like ",
+                                            FoldedPattern(*db, ":filter"), " escape '\\'"});
       const std::optional<TFilteredList> texts = FilteredListSql(filter->base, condition);
       if (!texts)
         throw EDesignError(at + "the list query " + list.Name() +
                            " cannot take a filter (it groups or combines its rows); take the filter box out");
       filter->texts = *texts;
+      if (const std::string table = OwnTable(form); !table.empty() && HasSearchIndex(*db, table, listed)) {
+        const std::string search = db->WriteIdentifier(SearchIndexName(table, listed));
+        filter->searchTexts = FilteredListSql(
+            filter->base, Joined({db->WriteIdentifier(table), ".rowid in (select rowid from ", search, " where ",
+                                  search, " match :phrase) and ", condition}));
+        // A list query that names its table otherwise (an alias, a join
+        // of two tables with rowids) reads without it.
+        try {
+          TQuery probe(nullptr);
+          probe.SetDatabaseName(list.DatabaseName());
+          probe.SQL().Add(filter->searchTexts->filtered);
+          probe.Prepare();
+          probe.Params(probe.ParamCount() - 2).SetAsString("\"\x01\x01\x01\"");
+          probe.Params(probe.ParamCount() - 1).SetAsString("\x01");
+          probe.Open();
+          probe.Close();
+        } catch (const EDatabaseError&) {
+          filter->searchTexts.reset();
+        }
+      }
       filter->counter.SetDatabaseName(list.DatabaseName());
       filter->counter.SQL().Add(texts->count);
       Filter* f = filter.get();

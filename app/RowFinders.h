@@ -23,7 +23,11 @@
 // text in new-row mode.
 //
 // Statements: names as the driver quotes them, typed text only as
-// parameters (platform/db/TextSearch.h).
+// parameters (platform/db/TextSearch.h). On SQLite, a text of three
+// characters or more in the middle of a name is read through the
+// full-text table of the column when the database holds it when the form
+// opens (HasSearchIndex); PostgreSQL's trigram index needs no statement of
+// its own.
 
 #include <memory>
 #include <optional>

@@ -81,6 +81,12 @@ class TTableEditor : public TDynSQLClass {
   // An UPDATE is refused while a box shows a value cut to the 255
   // characters that it carries: it would write the cut value back.
   bool ExecAddUpdate(TObject* Sender, const String255& Caption) override;
+  // A Delete reads the list again: with a filter typed meanwhile.
+  bool ExecDelete(TObject* Sender) override {
+    if (!TDynSQLClass::ExecDelete(Sender)) return false;
+    finders_.ApplyPendingFilter();
+    return true;
+  }
 
   // The box in which a new row starts: the first column box that Tab
   // reaches (a generated key is none), else the first column box.

@@ -56,6 +56,12 @@ struct EngineRun {
   Floor floor;
   // The statements as the editor runs them, with "?" or "$n".
   std::string prefixSql, containsSql, nameSql, filterSql, indexSql;
+  // The indexes of a text in the middle of a name (album) and of the
+  // listed column (track), as the README gives them; none: not measured.
+  std::vector<std::string> searchIndexSql;
+  // The statements with those indexes where they differ (SQLite's
+  // full-text tables), else the same as without.
+  std::string searchContainsSql, searchFilterSql, searchPhrase;
 };
 
 void Measure(EngineRun& r, const std::string& designFile) {
@@ -156,6 +162,33 @@ void Measure(EngineRun& r, const std::string& designFile) {
     filter.SetText("");
   }
 
+  // A text in the middle of names only, of three letters ("qza", in 1
+  // name), and the filter, without and with the indexes of a text in the
+  // middle.
+  auto middle = [&](const std::string& label, bool searched, TLookupBox& box) {
+    const double ms = timedType(box, [&box] { box.SetText("qz"); }, "a", 5);
+    const int shown = box.SuggestionCount();
+    const double floorMs = Median(5, [&](int) {
+      r.floor.run(r.prefixSql, {"qza%", "51", "0"});
+      if (searched && !r.searchPhrase.empty())
+        r.floor.run(r.searchContainsSql, {"\"qza\"", "%qza%", "qza%", "51", "0"});
+      else
+        r.floor.run(r.containsSql, {"%qza%", "qza%", "51", "0"});
+    });
+    Figure(tag + "lookup keystroke to suggestions, 3 letters in the middle of 1 name, " + label, ms, floorMs);
+    std::printf("%slookup suggestions shown (qza): %d\n", tag.c_str(), shown);
+    return ms;
+  };
+  auto filtered = [&](const std::string& label, TFilterBox& box) {
+    const double ms = timedType(box, [&box] { box.SetText("zebr"); }, "a", 5);
+    const double floorMs = Median(5, [&](int) {
+      if (r.searchPhrase.empty()) r.floor.run(r.filterSql, {"%zebra%"});
+      else r.floor.run(r.searchFilterSql, {"\"zebra\"", "%zebra%"});
+    });
+    Figure(tag + "filter keystroke to list shown, " + label, ms, floorMs);
+    box.SetText("");
+    return ms;
+  };
   // A stored key's name, as a row's key is shown.
   {
     const double ms = Median(201, [&](int i) { key.SetText(std::to_string(1 + (i * 4999) % kRows)); });
@@ -164,6 +197,32 @@ void Measure(EngineRun& r, const std::string& designFile) {
     Figure(tag + "stored key's name shown", ms, floorMs);
     bench::Goal(tag + "stored key's name shown", ms, "ms", 2.0, ms <= 2.0 && named);
   }
+  if (!r.searchIndexSql.empty()) {
+    const double without = middle("without search index", false, lookup);
+    const auto t = Clock::now();
+    for (const std::string& sql : r.searchIndexSql) r.exec(sql);
+    std::printf("%smaking the search indexes (2 x 1,000,000 rows): %.0f ms\n", tag.c_str(), MsSince(t));
+    // The editor looks for SQLite's full-text tables when it opens.
+    delete TableEditor;
+    TableEditor = nullptr;
+    VornikpCreateEditor(designFile);
+    TableEditor->Show();
+    Testing::ProcessEvents();
+    auto& lookupAgain = *dynamic_cast<TLookupBox*>(TableEditor->FindComponent("Lookup3"));
+    auto& filterAgain = *dynamic_cast<TFilterBox*>(TableEditor->FindComponent("Filter1"));
+    const double with = middle("with search index", true, lookupAgain);
+    const double filterWith = filtered("with search index", filterAgain);
+    const int listed = TableEditor->ListBox1->Items().Count();
+    std::printf("%sfilter rows listed, with search index: %d (%s)\n", tag.c_str(), listed,
+                filterAgain.CountText().c_str());
+
+    std::printf("%slookup, 3 letters in the middle, without search index: %.3f ms (no goal)\n", tag.c_str(), without);
+    bench::Goal(tag + "lookup keystroke to suggestions, text in the middle (with search index)", with, "ms", 50.0,
+                with <= 50.0);
+    bench::Goal(tag + "filter keystroke to list shown (with search index)", filterWith, "ms", 100.0,
+                filterWith <= 100.0);
+  }
+
   if (!boxes.boxes.empty()) std::fprintf(stderr, "warning: a box said: %s\n", boxes.boxes[0].text.c_str());
   delete TableEditor;
   TableEditor = nullptr;
@@ -235,6 +294,23 @@ int main(int argc, char** argv) {
     r.nameSql = "select title from album where albumid = ?1";
     r.filterSql = "select * from track where name COLLATE NOCASE like ?1 escape '\\' order by name";
     r.indexSql = "CREATE INDEX album_title_lookup ON album (title COLLATE NOCASE, albumid)";
+    for (const auto& [t, c] : {std::pair<std::string, std::string>{"album", "title"}, {"track", "name"}}) {
+      const std::string x = t + "_" + c + "_search";
+      const std::string forget = "INSERT INTO " + x + " (" + x + ", rowid, " + c + ") VALUES ('delete', old.rowid, old." + c + ");";
+      const std::string add = "INSERT INTO " + x + " (rowid, " + c + ") VALUES (new.rowid, new." + c + ");";
+      r.searchIndexSql.push_back("CREATE VIRTUAL TABLE " + x + " USING fts5(" + c + ", content='" + t + "', tokenize='trigram')");
+      r.searchIndexSql.push_back("CREATE TRIGGER " + x + "_insert AFTER INSERT ON " + t + " BEGIN " + add + " END");
+      r.searchIndexSql.push_back("CREATE TRIGGER " + x + "_delete AFTER DELETE ON " + t + " BEGIN " + forget + " END");
+      r.searchIndexSql.push_back("CREATE TRIGGER " + x + "_update AFTER UPDATE ON " + t + " BEGIN " + forget + " " + add + " END");
+      r.searchIndexSql.push_back("INSERT INTO " + x + " (" + x + ") VALUES ('rebuild')");
+    }
+    r.searchPhrase = "yes";
+    const std::string in = "a.title COLLATE NOCASE";
+    r.searchContainsSql = "select a.albumid, a.title from album_title_search s cross join album a on a.rowid = s.rowid "
+                          "where s.album_title_search match ?1 and " + in + " like ?2 escape '\\' and not " + in +
+                          " like ?3 escape '\\' order by " + in + ", a.albumid limit ?4 offset ?5";
+    r.searchFilterSql = "select * from track where track.rowid in (select rowid from track_name_search where "
+                        "track_name_search match ?1) and name COLLATE NOCASE like ?2 escape '\\' order by name";
     r.exec(kAlbums);
     r.exec(kTracks);
     r.exec("BEGIN");
@@ -275,6 +351,10 @@ int main(int argc, char** argv) {
     r.nameSql = "select title from album where albumid = $1";
     r.filterSql = "select * from track where lower(name) COLLATE \"C\" like lower($1) escape '\\' order by name";
     r.indexSql = "CREATE INDEX album_title_lookup ON album ((lower(title) COLLATE \"C\"), albumid)";
+    r.searchIndexSql = {"CREATE EXTENSION IF NOT EXISTS pg_trgm",
+                        "CREATE INDEX album_title_search ON album USING gin ((lower(title) COLLATE \"C\") gin_trgm_ops)",
+                        "CREATE INDEX track_name_search ON track USING gin ((lower(name) COLLATE \"C\") gin_trgm_ops)",
+                        "ANALYZE album", "ANALYZE track"};
     r.exec("DROP TABLE IF EXISTS track");
     r.exec("DROP TABLE IF EXISTS album");
     r.exec(kAlbums);

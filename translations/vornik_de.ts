@@ -190,6 +190,10 @@
         <translation>Die Spalte %1 verweist auf eine Zeile von %2, die neben dem Feld mit ihrer Spalte %3 gezeigt wird. Für schnelles Nachschlagen in einer großen Tabelle legen Sie diesen Index an: %4</translation>
     </message>
     <message>
+        <source>For quick lookups of names that contain the text in a large table, make this index too: %1</source>
+        <translation>Für schnelles Nachschlagen von Namen, die den Text enthalten, in einer großen Tabelle legen Sie auch diesen Index an: %1</translation>
+    </message>
+    <message>
         <source>has a space in its name</source>
         <translation>hat ein Leerzeichen im Namen</translation>
     </message>

@@ -91,6 +91,95 @@ TEST_P(FindRowsTest, TheDesignCarriesTheLookupAndTheFilter) {
   EXPECT_NE(song.text.find("The foreign key (albumid, side) to disc has more than one column"), std::string::npos);
 }
 
+// On PostgreSQL the note also gives a trigram index, which the planner
+// takes for a text in the middle of a name, for the lookup's statement and
+// for the filter's condition alike.
+TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "a trigram index is PostgreSQL's";
+  TTableEditor& e = OpenTrack();
+  const std::string prefix = "make this index too: ";
+  const std::size_t at = design.text.find(prefix);
+  ASSERT_NE(at, std::string::npos) << design.text;
+  std::string statements = design.text.substr(at + prefix.size());
+  statements = statements.substr(0, statements.find('\n'));
+  EXPECT_EQ(statements, "CREATE EXTENSION IF NOT EXISTS pg_trgm; CREATE INDEX album_title_search ON album USING gin "
+                        "((lower(title) COLLATE \"C\") gin_trgm_ops)");
+  for (std::size_t from = 0; from < statements.size();) {
+    const std::size_t end = std::min(statements.find("; ", from), statements.size());
+    db->Exec(statements.substr(from, end - from));
+    from = end + 2;
+  }
+  TDatabase& server = *TDatabase::Find(e.FillListBox->DatabaseName());
+  for (const std::string& s : ContainsIndexStatements(server, "track", "name")) db->Exec(s);
+  db->Exec("INSERT INTO album SELECT i, 'Album ' || i FROM generate_series(2000, 60000) i");
+  db->Exec("INSERT INTO track SELECT i, 'Track ' || i, 1 FROM generate_series(4000, 60000) i");
+  db->Exec("ANALYZE album");
+  db->Exec("ANALYZE track");
+  auto plan = [&](const std::string& sql) {
+    std::string text;
+    for (const auto& row : db->Rows("EXPLAIN " + sql)) text += row.at(0) + "\n";
+    return text;
+  };
+  const std::string title = FoldedText(server, "title"), name = FoldedText(server, "name");
+  const std::string lookup = plan("select albumid, title from album where " + title + " like " +
+                                  FoldedPattern(server, "'%kind%'") + " escape '\\' and not " + title + " like " +
+                                  FoldedPattern(server, "'kind%'") + " escape '\\' order by " + title +
+                                  ", albumid limit 51 offset 0");
+  EXPECT_NE(lookup.find("Bitmap Index Scan on album_title_search"), std::string::npos) << lookup;
+  const std::string filter = plan("select trackid, name from track where " + name + " like " +
+                                  FoldedPattern(server, "'%zebra 2%'") + " escape '\\' order by name");
+  EXPECT_NE(filter.find("Bitmap Index Scan on track_name_search"), std::string::npos) << filter;
+}
+
+// SQLite: with the full-text tables that the note gives, a text of three
+// characters or more in the middle of a name is read through them, for
+// the lookup and the filter; their triggers keep them current.
+TEST_P(FindRowsTest, SQLitesSearchTablesFindATextInTheMiddle) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "the full-text table is SQLite's";
+  {
+    TTableEditor& first = OpenTrack();
+    EXPECT_NE(design.text.find("make this index too: CREATE VIRTUAL TABLE album_title_search USING fts5(title"),
+              std::string::npos)
+        << design.text;
+    TDatabase& server = *TDatabase::Find(first.FillListBox->DatabaseName());
+    for (const auto& [table, column] : {std::pair{"album", "title"}, std::pair{"track", "name"}})
+      for (const std::string& s : ContainsIndexStatements(server, table, column)) db->Exec(s);
+    delete TableEditor;
+    TableEditor = nullptr;
+  }
+  db->Exec("INSERT INTO album VALUES (204, 'True Blue')");
+  db->Exec("UPDATE album SET title = 'Kind of Red' WHERE albumid = 201");
+  db->Exec("INSERT INTO track VALUES (4000, 'Zebra 2999', 1)");
+  TTableEditor& e = OpenTrack();
+  TLookupBox& lookup = Lookup(e);
+  lookup.SetText("");
+  Testing::TypeText(lookup, "LUE");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+  // Read through the full-text table: a row that it has forgotten is not
+  // found, but for a text of two characters, which it does not serve.
+  db->Exec("INSERT INTO album_title_search (album_title_search, rowid, title) VALUES ('delete', (SELECT rowid FROM "
+           "album WHERE albumid = 202), 'Bluebird')");
+  lookup.SetText("");
+  Testing::TypeText(lookup, "lue");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "True Blue"}));
+  lookup.SetText("");
+  Testing::TypeText(lookup, "lu");
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+
+  TFilterBox& filter = Filter(e);
+  Testing::TypeText(filter, "EBRA 2");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 6);  // Zebra 290, 2030, 2320, 2610, 2900, 2999
+  EXPECT_EQ(filter.CountText(), "6 of 3,504");
+  db->Exec("INSERT INTO track_name_search (track_name_search, rowid, name) VALUES ('delete', (SELECT rowid FROM "
+           "track WHERE trackid = 290), 'Zebra 290')");
+  filter.SetText("");
+  Testing::TypeText(filter, "ebra 2");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 5) << "read through the full-text table";
+  filter.SetText("");
+  Testing::TypeText(filter, "eb");
+  EXPECT_EQ(e.ListBox1->Items().Count(), 13);
+}
+
 TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   TTableEditor& e = OpenTrack();
   TLookupBox& lookup = Lookup(e);
@@ -290,6 +379,25 @@ TEST_P(FindRowsTest, AFilterWaitsForATypedChangeAndTheConflictCheckStillAsks) {
   // Read again after the Update, through the filter typed meanwhile.
   EXPECT_EQ(e.ListBox1->Items().Count(), 5);  // Zebra 290, 2030, 2320, 2610, 2900
   EXPECT_EQ(filter.CountText(), "5 of 3,503");
+  EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
+}
+
+// A Delete reads the list again too: through a filter typed while the
+// deleted row's change was unsent.
+TEST_P(FindRowsTest, AFilterTypedDuringAChangeIsAppliedAfterADelete) {
+  TTableEditor& e = OpenTrack();
+  TFilterBox& filter = Filter(e);
+  Testing::TypeText(filter, "zeb");
+  ASSERT_EQ(Box(e, 1).Text(), "1160");
+  Testing::TypeText(Box(e, 2), " mine");
+  Testing::TypeText(filter, "ra 2");
+  ASSERT_EQ(e.ListBox1->Items().Count(), 12) << "not read again while the change is unsent";
+  Testing::Click(*e.Delete);
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_EQ(db->Rows("select name from track where trackid = 1160"), Rows{});
+  // Zebra 290, 2030, 2320, 2610, 2900: the filter typed meanwhile.
+  EXPECT_EQ(e.ListBox1->Items().Count(), 5);
+  EXPECT_EQ(filter.CountText(), "5 of 3,502");
   EXPECT_EQ(e.StatusText(), e.FillListBox->WatchNote()) << "the line no longer says that the filter waits";
 }
 
