@@ -62,6 +62,10 @@ class FindRowsTest : public ::testing::TestWithParam<Engine>, protected AppTestB
   vornik_test::TempFolder folder_{"vornik-find-rows"};
 };
 
+// The cases of one engine's own index.
+class FindRowsOnPostgreSQL : public FindRowsTest {};
+class FindRowsOnSQLite : public FindRowsTest {};
+
 TEST_P(FindRowsTest, TheDesignCarriesTheLookupAndTheFilter) {
   TTableEditor& e = OpenTrack();
   EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
@@ -94,8 +98,7 @@ TEST_P(FindRowsTest, TheDesignCarriesTheLookupAndTheFilter) {
 // On PostgreSQL the note also gives a trigram index, which the planner
 // takes for a text in the middle of a name, for the lookup's statement and
 // for the filter's condition alike.
-TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
-  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "a trigram index is PostgreSQL's";
+TEST_P(FindRowsOnPostgreSQL, TheNotesTrigramIndexServesATextInTheMiddle) {
   TTableEditor& e = OpenTrack();
   const std::string prefix = "make this index too: ";
   const std::size_t at = design.text.find(prefix);
@@ -134,8 +137,7 @@ TEST_P(FindRowsTest, TheNotesTrigramIndexServesATextInTheMiddle) {
 // SQLite: with the full-text tables that the note gives, a text of three
 // characters or more in the middle of a name is read through them, for
 // the lookup and the filter; their triggers keep them current.
-TEST_P(FindRowsTest, SQLitesSearchTablesFindATextInTheMiddle) {
-  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "the full-text table is SQLite's";
+TEST_P(FindRowsOnSQLite, SQLitesSearchTablesFindATextInTheMiddle) {
   {
     TTableEditor& first = OpenTrack();
     EXPECT_NE(design.text.find("make this index too: CREATE VIRTUAL TABLE album_title_search USING fts5(title"),
@@ -449,6 +451,8 @@ TEST(FilteredListSql, TheConditionGoesBeforeTheOrderAndBesideTheQuerysOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FindRowsTest, vornik_test::AllEngines(), vornik_test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FindRowsOnPostgreSQL, ::testing::Values(Engine::PostgreSQL), vornik_test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FindRowsOnSQLite, ::testing::Values(Engine::SQLite), vornik_test::EngineName);
 
 }  // namespace
 }  // namespace app_test
