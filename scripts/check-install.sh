@@ -56,7 +56,7 @@ libdir=$(cache CMAKE_INSTALL_LIBDIR)
 config_targets=$(find "$build" -path '*/CMakeFiles/Export/*' -name 'VornikTargets-*.cmake' -printf '%f\n')
 [ "$(wc -w <<<"$config_targets")" -eq 1 ] ||
   { echo "check-install: not one VornikTargets-<configuration>.cmake in $build: $config_targets" >&2; exit 1; }
-headers=$(find platform framework -name '*.h' ! -path '*/internal/*' ! -name Testing.h | LC_ALL=C sort)
+headers=$(find platform framework -name '*.h' ! -path '*/internal/*' ! -name 'Testing*.h' | LC_ALL=C sort)
 [ -n "$headers" ] || { echo "check-install: no public headers in platform/ and framework/" >&2; exit 1; }
 expected_dev_files=$( {
   sed 's|^|include/vornik/|' <<<"$headers"
