@@ -193,6 +193,8 @@ class RowStore {
   std::vector<ColumnState> columns_;
 };
 
+struct KeyIndex;
+
 // A whole result: its columns and its rows. Once read it is never changed,
 // so it is shared through std::shared_ptr<const RowSet>.
 struct RowSet {
@@ -203,6 +205,10 @@ struct RowSet {
   // each once; empty for SQLite and for columns of no table.
   std::vector<std::uint32_t> tables;
   RowStore store;
+  // The rows in the order of their key, made by the first patch of the
+  // rows (ChangeFeed.cpp) and handed on to each patched result: not a
+  // part of the rows' value.
+  mutable std::shared_ptr<KeyIndex> keyIndex;
 };
 
 using SharedRows = std::shared_ptr<const RowSet>;

@@ -65,24 +65,96 @@ bool HoldsKey(const RowStore& store, std::size_t row, const std::vector<int>& ke
   return true;
 }
 
-// The row of `key`, looked for row by row; -1 when none holds it. An
-// integer key is compared as a number, without writing each row's text.
-long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
+}  // namespace
+
+// The row numbers of a result in the order of their first key column (a
+// row's key cell: NULL, then integers by value, then texts by bytes; rows
+// of one cell in any order), 4 bytes a row: the row of a key is found by
+// bisection, and the numbers follow each edit of the rows by one pass that
+// the compiler vectorises, in place of reading every row's key.
+struct KeyIndex {
+  const RowStore* store = nullptr;  // the rows that the numbers name
+  int column = -1;
+  std::vector<std::uint32_t> rows;
+};
+
+namespace {
+
+int KeyCompare(const RowStore::Cell& a, const RowStore::Cell& b) { return Compare(a, b, true); }
+
+std::shared_ptr<KeyIndex> BuildKeyIndex(const RowStore& store, int column) {
+  auto index = std::make_shared<KeyIndex>();
+  index->store = &store;
+  index->column = column;
   const std::size_t n = store.RowCount();
-  if (n == 0) return -1;
-  const std::string& first = key.texts[0];
+  std::vector<RowStore::Cell> cells;
+  cells.reserve(n);
+  RowStore::ColumnReader reader(store, column, 0);
+  bool integers = true;
+  for (std::size_t r = 0; r < n; ++r) {
+    cells.push_back(reader.Next());
+    integers = integers && cells.back().tag == RowStore::Integer;
+  }
+  index->rows.resize(n);
+  for (std::size_t r = 0; r < n; ++r) index->rows[r] = static_cast<std::uint32_t>(r);
+  if (integers) {
+    std::vector<std::int64_t> values(n);
+    for (std::size_t r = 0; r < n; ++r) values[r] = cells[r].integer;
+    std::sort(index->rows.begin(), index->rows.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+  } else {
+    std::sort(index->rows.begin(), index->rows.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return KeyCompare(cells[a], cells[b]) < 0; });
+  }
+  return index;
+}
+
+// The entries of the index whose key cell is `cell`, in the rows `store`.
+std::pair<std::size_t, std::size_t> KeyRange(const KeyIndex& index, const RowStore& store, const RowStore::Cell& cell) {
+  auto below = [&](std::size_t i) { return KeyCompare(store.Get(index.rows[i], index.column), cell); };
+  std::size_t lo = 0, hi = index.rows.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (below(mid) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  std::size_t end = lo, top = index.rows.size();
+  while (end < top) {
+    const std::size_t mid = end + (top - end) / 2;
+    if (below(mid) <= 0) end = mid + 1;
+    else top = mid;
+  }
+  return {lo, end};
+}
+
+// The cells that a key's first text may be stored as: an integer, a text
+// and, for an empty one, NULL.
+std::vector<RowStore::Cell> KeyCells(const std::string& text) {
+  std::vector<RowStore::Cell> cells;
   std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
-  const bool integer = error == std::errc() && end == first.data() + first.size() && std::to_string(number) == first;
-  RowStore::ColumnReader reader(store, keyColumns[0], 0);
-  std::string scratch;
-  for (std::size_t row = 0; row < n; ++row) {
-    const RowStore::Cell cell = reader.Next();
-    const bool match = cell.tag == RowStore::Integer ? integer && cell.integer == number
-                                                     : CellText(cell, scratch) == first;
-    if (match && HoldsKey(store, row, keyColumns, key)) return static_cast<long long>(row);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error == std::errc() && end == text.data() + text.size() && std::to_string(number) == text)
+    cells.push_back({RowStore::Integer, number, {}});
+  cells.push_back({RowStore::Text, 0, text});
+  if (text.empty()) cells.push_back({RowStore::Null, 0, {}});
+  return cells;
+}
+
+// The entry of the row of `key` in the index; -1 when no row holds it.
+long long IndexEntryOf(const KeyIndex& index, const RowStore& store, const std::vector<int>& keyColumns,
+                       const FeedKeys::Key& key) {
+  for (const RowStore::Cell& cell : KeyCells(key.texts[0])) {
+    const auto [lo, hi] = KeyRange(index, store, cell);
+    for (std::size_t i = lo; i < hi; ++i)
+      if (HoldsKey(store, index.rows[i], keyColumns, key)) return static_cast<long long>(i);
   }
   return -1;
+}
+
+// Row numbers from `from` on move by `by` (a row taken out or put in).
+void Renumber(KeyIndex& index, std::uint32_t from, int by) {
+  const auto step = static_cast<std::uint32_t>(by);
+  for (std::uint32_t& r : index.rows) r += r >= from ? step : 0;
 }
 
 }  // namespace
@@ -144,11 +216,24 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
       if (HoldsKey(fresh, r, keyColumns, key)) return static_cast<long long>(r);
     return -1;
   };
+  // The index of the rows by key: the one that came with them, or made now.
+  std::shared_ptr<KeyIndex> index = rows->keyIndex;
+  if (!index || index->store != &rows->store || index->column != keyColumns[0] ||
+      index->rows.size() != rows->store.RowCount())
+    index = BuildKeyIndex(rows->store, keyColumns[0]);
+  rows->keyIndex.reset();
   auto step = [&](bool insert, std::size_t at, std::size_t freshRow) {
     std::shared_ptr<RowSet> next = EditOf(rows);
     if (insert) next->store.InsertRows(at, std::shared_ptr<const RowStore>(changed, &changed->store), freshRow, 1);
     else next->store.RemoveRows(at, 1);
     rows = std::move(next);
+    const RowStore& now = rows->store;
+    index->store = &now;
+    if (insert) {
+      Renumber(*index, static_cast<std::uint32_t>(at), 1);
+      const auto [lo, hi] = KeyRange(*index, now, now.Get(at, index->column));
+      index->rows.insert(index->rows.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<std::uint32_t>(at));
+    }
     edited({insert ? RowEdit::Inserted : RowEdit::Removed, at});
   };
   for (const FeedKeys::Key& key : keys.keys) {
@@ -176,14 +261,17 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
     // The row as it was: where the changed row goes, when it did not move
     // (its order value is the same); else looked for.
     long long old = -1;
-    if (freshRow >= 0 && at < now.RowCount() && HoldsKey(now, at, keyColumns, key)) old = static_cast<long long>(at);
-    else old = FindKey(now, keyColumns, key);
+    const long long entry = IndexEntryOf(*index, now, keyColumns, key);
+    if (entry >= 0) old = index->rows[static_cast<std::size_t>(entry)];
     if (old >= 0) {
+      index->rows.erase(index->rows.begin() + static_cast<std::ptrdiff_t>(entry));
+      Renumber(*index, static_cast<std::uint32_t>(old) + 1, -1);
       step(false, static_cast<std::size_t>(old), 0);
       if (static_cast<std::size_t>(old) < at) --at;
     }
     if (freshRow >= 0) step(true, at, static_cast<std::size_t>(freshRow));
   }
+  rows->keyIndex = std::move(index);
   return true;
 }
 
