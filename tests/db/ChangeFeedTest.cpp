@@ -110,70 +110,73 @@ std::vector<std::string> Listed(const RowStore& store) {
 // breaking ties. First key values repeat, and a text key that reads as a
 // number sits next to integer ones.
 TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
-  std::mt19937 random(24);
-  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  auto orderText = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(10)); };
-  std::map<std::pair<std::string, std::string>, ModelRow> table;  // by key
-  auto sorted = [&] {
-    std::vector<ModelRow> rows;
-    for (const auto& [key, row] : table) rows.push_back(row);
-    std::sort(rows.begin(), rows.end(), [](const ModelRow& a, const ModelRow& b) {
-      if (a.order != b.order) return a.order < b.order;
-      // Integers before texts, integers by value, texts by bytes.
-      if (a.kind != b.kind) return a.kind == "i";
-      if (a.first != b.first) return a.kind == "i" ? std::stoll(a.first) < std::stoll(b.first) : a.first < b.first;
-      return a.second < b.second;
-    });
-    return rows;
-  };
-  auto newKey = [&] {
-    ModelRow row;
-    row.kind = pick(4) == 0 ? "t" : "i";
-    row.first = row.kind == "i" ? std::to_string(pick(40) - 5) : (pick(2) ? std::to_string(pick(40)) : "x" + std::to_string(pick(9)));
-    row.second = std::to_string(pick(3));
-    row.order = orderText();
-    return row;
-  };
-  for (int i = 0; i < 60; ++i) {
-    ModelRow row = newKey();
-    table[{row.first, row.second}] = row;
-  }
-  SharedRows rows = RowsOf(sorted());
-  for (int batch = 0; batch < 120; ++batch) {
-    FeedKeys keys;
-    std::vector<ModelRow> fresh;
-    std::set<std::pair<std::string, std::string>> touched;
-    for (int n = 1 + pick(4); n > 0; --n) {
-      std::pair<std::string, std::string> key;
-      const int what = pick(3);
-      if (what == 0 || table.empty()) {  // a new row, or one written again
-        ModelRow row = newKey();
-        key = {row.first, row.second};
-        if (touched.count(key)) continue;
-        table[key] = row;
-      } else {
-        auto it = std::next(table.begin(), pick(static_cast<int>(table.size())));
-        key = it->first;
-        if (touched.count(key)) continue;
-        if (what == 1) it->second.order = orderText();
-        else table.erase(it);
-      }
-      touched.insert(key);
-      keys.keys.push_back({{key.first, key.second}, {"'" + key.first + "'", "'" + key.second + "'"}});
-      if (auto it = table.find(key); it != table.end()) fresh.push_back(it->second);
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "integer and text keys" : "integer keys");
+    std::mt19937 random(24);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto orderText = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(10)); };
+    std::map<std::pair<std::string, std::string>, ModelRow> table;  // by key
+    auto sorted = [&] {
+      std::vector<ModelRow> rows;
+      for (const auto& [key, row] : table) rows.push_back(row);
+      std::sort(rows.begin(), rows.end(), [](const ModelRow& a, const ModelRow& b) {
+        if (a.order != b.order) return a.order < b.order;
+        // Integers before texts, integers by value, texts by bytes.
+        if (a.kind != b.kind) return a.kind == "i";
+        if (a.first != b.first) return a.kind == "i" ? std::stoll(a.first) < std::stoll(b.first) : a.first < b.first;
+        return a.second < b.second;
+      });
+      return rows;
+    };
+    auto newKey = [&] {
+      ModelRow row;
+      row.kind = mixed && pick(4) == 0 ? "t" : "i";
+      row.first = row.kind == "i" ? std::to_string(pick(40) - 5) : (pick(2) ? std::to_string(pick(40)) : "x" + std::to_string(pick(9)));
+      row.second = std::to_string(pick(3));
+      row.order = orderText();
+      return row;
+    };
+    for (int i = 0; i < 60; ++i) {
+      ModelRow row = newKey();
+      table[{row.first, row.second}] = row;
     }
-    SharedRows changed = RowsOf(fresh);
-    const std::size_t before = rows->store.RowCount();
-    long long count = static_cast<long long>(before);
-    std::string why;
-    ASSERT_TRUE(platform_internal::PatchRows(
-        rows, changed, keys, {0, 1}, 2, true,
-        [&](const platform_internal::RowEdit& edit) {
-          count += edit.kind == platform_internal::RowEdit::Inserted ? 1 : -1;
-          EXPECT_EQ(rows->store.RowCount(), static_cast<std::size_t>(count));
-        },
-        why))
-        << why;
-    ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
+    SharedRows rows = RowsOf(sorted());
+    for (int batch = 0; batch < 120; ++batch) {
+      FeedKeys keys;
+      std::vector<ModelRow> fresh;
+      std::set<std::pair<std::string, std::string>> touched;
+      for (int n = 1 + pick(4); n > 0; --n) {
+        std::pair<std::string, std::string> key;
+        const int what = pick(3);
+        if (what == 0 || table.empty()) {  // a new row, or one written again
+          ModelRow row = newKey();
+          key = {row.first, row.second};
+          if (touched.count(key)) continue;
+          table[key] = row;
+        } else {
+          auto it = std::next(table.begin(), pick(static_cast<int>(table.size())));
+          key = it->first;
+          if (touched.count(key)) continue;
+          if (what == 1) it->second.order = orderText();
+          else table.erase(it);
+        }
+        touched.insert(key);
+        keys.keys.push_back({{key.first, key.second}, {"'" + key.first + "'", "'" + key.second + "'"}});
+        if (auto it = table.find(key); it != table.end()) fresh.push_back(it->second);
+      }
+      SharedRows changed = RowsOf(fresh);
+      const std::size_t before = rows->store.RowCount();
+      long long count = static_cast<long long>(before);
+      std::string why;
+      ASSERT_TRUE(platform_internal::PatchRows(
+          rows, changed, keys, {0, 1}, 2, true,
+          [&](const platform_internal::RowEdit& edit) {
+            count += edit.kind == platform_internal::RowEdit::Inserted ? 1 : -1;
+            EXPECT_EQ(rows->store.RowCount(), static_cast<std::size_t>(count));
+          },
+          why))
+          << why;
+      ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
+    }
   }
 }

@@ -82,30 +82,58 @@ namespace {
 
 int KeyCompare(const RowStore::Cell& a, const RowStore::Cell& b) { return Compare(a, b, true); }
 
+// Sorts `rows` by `values` (of the same length), least first: a radix sort
+// of 11 bits a pass, passing over the digits that all values share.
+void SortByValue(std::vector<std::uint32_t>& rows, std::vector<std::uint64_t>& values) {
+  const std::size_t n = rows.size();
+  std::vector<std::uint32_t> rowsOut(n);
+  std::vector<std::uint64_t> valuesOut(n);
+  for (int shift = 0; shift < 64; shift += 11) {
+    std::size_t count[2049] = {};
+    for (std::uint64_t v : values) ++count[((v >> shift) & 2047) + 1];
+    if (count[((values[0] >> shift) & 2047) + 1] == n) continue;  // one digit for all
+    for (std::size_t d = 1; d < 2049; ++d) count[d] += count[d - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = count[(values[i] >> shift) & 2047]++;
+      rowsOut[at] = rows[i];
+      valuesOut[at] = values[i];
+    }
+    rows.swap(rowsOut);
+    values.swap(valuesOut);
+  }
+}
+
 std::shared_ptr<KeyIndex> BuildKeyIndex(const RowStore& store, int column) {
   auto index = std::make_shared<KeyIndex>();
   index->store = &store;
   index->column = column;
   const std::size_t n = store.RowCount();
+  index->rows.resize(n);
+  for (std::size_t r = 0; r < n; ++r) index->rows[r] = static_cast<std::uint32_t>(r);
+  if (n == 0) return index;
+  // Integers (the usual key): by value, the sign bit flipped so that the
+  // bits sort as the numbers do.
+  std::vector<std::uint64_t> values;
+  values.reserve(n);
+  {
+    RowStore::ColumnReader reader(store, column, 0);
+    for (std::size_t r = 0; r < n; ++r) {
+      const RowStore::Cell cell = reader.Next();
+      if (cell.tag != RowStore::Integer) break;
+      values.push_back(static_cast<std::uint64_t>(cell.integer) ^ (std::uint64_t{1} << 63));
+    }
+  }
+  if (values.size() == n) {
+    SortByValue(index->rows, values);
+    return index;
+  }
+  values = {};
   std::vector<RowStore::Cell> cells;
   cells.reserve(n);
   RowStore::ColumnReader reader(store, column, 0);
-  bool integers = true;
-  for (std::size_t r = 0; r < n; ++r) {
-    cells.push_back(reader.Next());
-    integers = integers && cells.back().tag == RowStore::Integer;
-  }
-  index->rows.resize(n);
-  for (std::size_t r = 0; r < n; ++r) index->rows[r] = static_cast<std::uint32_t>(r);
-  if (integers) {
-    std::vector<std::int64_t> values(n);
-    for (std::size_t r = 0; r < n; ++r) values[r] = cells[r].integer;
-    std::sort(index->rows.begin(), index->rows.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
-  } else {
-    std::sort(index->rows.begin(), index->rows.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return KeyCompare(cells[a], cells[b]) < 0; });
-  }
+  for (std::size_t r = 0; r < n; ++r) cells.push_back(reader.Next());
+  std::sort(index->rows.begin(), index->rows.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return KeyCompare(cells[a], cells[b]) < 0; });
   return index;
 }
 
