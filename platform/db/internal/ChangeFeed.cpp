@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <future>
 #include <regex>
 
 namespace platform_internal {
@@ -63,6 +64,26 @@ bool HoldsKey(const RowStore& store, std::size_t row, const std::vector<int>& ke
   for (std::size_t k = 0; k < keyColumns.size(); ++k)
     if (CellText(store.Get(row, keyColumns[k]), scratch) != key.texts[k]) return false;
   return true;
+}
+
+// The row of `key`, looked for row by row; -1 when none holds it. An
+// integer key is compared as a number, without writing each row's text.
+long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
+  const std::size_t n = store.RowCount();
+  if (n == 0) return -1;
+  const std::string& first = key.texts[0];
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
+  const bool integer = error == std::errc() && end == first.data() + first.size() && std::to_string(number) == first;
+  RowStore::ColumnReader reader(store, keyColumns[0], 0);
+  std::string scratch;
+  for (std::size_t row = 0; row < n; ++row) {
+    const RowStore::Cell cell = reader.Next();
+    const bool match = cell.tag == RowStore::Integer ? integer && cell.integer == number
+                                                     : CellText(cell, scratch) == first;
+    if (match && HoldsKey(store, row, keyColumns, key)) return static_cast<long long>(row);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -244,18 +265,25 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
       if (HoldsKey(fresh, r, keyColumns, key)) return static_cast<long long>(r);
     return -1;
   };
-  // The index of the rows by key: the one that came with them, or made now.
-  std::shared_ptr<KeyIndex> index = rows->keyIndex;
-  if (!index || index->store != &rows->store || index->column != keyColumns[0] ||
-      index->rows.size() != rows->store.RowCount())
-    index = BuildKeyIndex(rows->store, keyColumns[0]);
-  rows->keyIndex.reset();
+  // The index of the rows by key that came with them (waiting for it while
+  // it is being made). Without one, rows are looked for row by row, and
+  // the index is made afterwards, off this thread, for the next patch.
+  std::shared_ptr<KeyIndex> index;
+  if (rows->keyIndex.valid()) index = rows->keyIndex.get();
+  if (index && (index->store != &rows->store || index->column != keyColumns[0] ||
+                index->rows.size() != rows->store.RowCount()))
+    index.reset();
+  rows->keyIndex = {};
   auto step = [&](bool insert, std::size_t at, std::size_t freshRow) {
     std::shared_ptr<RowSet> next = EditOf(rows);
     if (insert) next->store.InsertRows(at, std::shared_ptr<const RowStore>(changed, &changed->store), freshRow, 1);
     else next->store.RemoveRows(at, 1);
     rows = std::move(next);
     const RowStore& now = rows->store;
+    if (!index) {
+      edited({insert ? RowEdit::Inserted : RowEdit::Removed, at});
+      return;
+    }
     index->store = &now;
     if (insert) {
       Renumber(*index, static_cast<std::uint32_t>(at), 1);
@@ -289,17 +317,36 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
     // The row as it was: where the changed row goes, when it did not move
     // (its order value is the same); else looked for.
     long long old = -1;
-    const long long entry = IndexEntryOf(*index, now, keyColumns, key);
-    if (entry >= 0) old = index->rows[static_cast<std::size_t>(entry)];
+    long long entry = -1;
+    if (index) {
+      entry = IndexEntryOf(*index, now, keyColumns, key);
+      if (entry >= 0) old = index->rows[static_cast<std::size_t>(entry)];
+    } else if (freshRow >= 0 && at < now.RowCount() && HoldsKey(now, at, keyColumns, key)) {
+      old = static_cast<long long>(at);
+    } else {
+      old = FindKey(now, keyColumns, key);
+    }
     if (old >= 0) {
-      index->rows.erase(index->rows.begin() + static_cast<std::ptrdiff_t>(entry));
-      Renumber(*index, static_cast<std::uint32_t>(old) + 1, -1);
+      if (index) {
+        index->rows.erase(index->rows.begin() + static_cast<std::ptrdiff_t>(entry));
+        Renumber(*index, static_cast<std::uint32_t>(old) + 1, -1);
+      }
       step(false, static_cast<std::size_t>(old), 0);
       if (static_cast<std::size_t>(old) < at) --at;
     }
     if (freshRow >= 0) step(true, at, static_cast<std::size_t>(freshRow));
   }
-  rows->keyIndex = std::move(index);
+  if (index) {
+    std::promise<std::shared_ptr<KeyIndex>> made;
+    made.set_value(std::move(index));
+    rows->keyIndex = made.get_future().share();
+  } else {
+    // The rows are never changed, and they outlive the build: the last
+    // future of it, theirs, waits for it as they are destroyed.
+    const RowSet* done = rows.get();
+    const int column = keyColumns[0];
+    rows->keyIndex = std::async(std::launch::async, [done, column] { return BuildKeyIndex(done->store, column); }).share();
+  }
   return true;
 }
 
