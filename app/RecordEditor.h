@@ -23,16 +23,21 @@ struct KeptRow {
   int near = -1;
 };
 
-// True when row `row` of the list query holds the kept key.
-inline bool HoldsKept(TQuery& list, const KeptRow& kept, int row) {
-  if (row < 0 || row >= list.RecordCount()) return false;
-  list.First();
-  list.MoveBy(row);
+// True when the list query's current row holds the kept key.
+inline bool HoldsKeptHere(TQuery& list, const KeptRow& kept) {
   for (std::size_t i = 0; i < kept.fields.size(); ++i) {
     const TField* field = list.FindField(kept.fields[i]);
     if (!field || field->AsString() != kept.key[i]) return false;
   }
   return true;
+}
+
+// True when row `row` of the list query holds the kept key.
+inline bool HoldsKept(TQuery& list, const KeptRow& kept, int row) {
+  if (row < 0 || row >= list.RecordCount()) return false;
+  list.First();
+  list.MoveBy(row);
+  return HoldsKeptHere(list, kept);
 }
 
 // The end of an after-open handler, once the list holds the rows: selects
@@ -122,8 +127,8 @@ bool PatchList(Form& form) {
   if (!list.Active() || !field) return false;
   TStrings& items = form.ListBox1->Items();
   if (items.Count() != list.RecordCount()) return false;
-  // The kept row's place follows the steps (found by its key when a step
-  // takes it out).
+  // The kept row's place follows the steps; when a step takes it out and
+  // the next puts in a row of its key (it moved), it is there.
   int& near = form.KeptListRow.near;
   near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
   int takenOut = -1;  // where the kept row was taken out, if it was
@@ -131,7 +136,7 @@ bool PatchList(Form& form) {
     if (e.inserted) {
       items.InsertFieldValue(e.row, *field);
       if (near >= e.row) ++near;
-      else if (near < 0 && takenOut == e.row) near = e.row;  // put back where it was
+      else if (near < 0 && takenOut >= 0 && HoldsKeptHere(list, form.KeptListRow)) near = e.row;
       takenOut = -1;
     } else {
       items.Delete(e.row);

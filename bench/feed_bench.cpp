@@ -188,7 +188,12 @@ void DropPgDatabase(const std::string& name) {
 
 // CPU time (ms) of the server's backends for the bench's database (the
 // programs' connections; not the server's own workers, such as
-// autovacuum), but `except` (the writer's backend).
+// autovacuum), but `except` (the writer's backend). Each backend's time on
+// the CPU in nanoseconds (/proc/PID/schedstat), where the kernel keeps it;
+// else its user and system time in clock ticks (10 ms each: a backend's
+// few milliseconds a change are then lost in the rounding).
+bool serverCpuInTicks = false;  // ServerCpuMs counted some backend in clock ticks
+
 double ServerCpuMs(int except) {
   const std::string database = std::string(" ") + std::getenv("VORNIK_BENCH_PGDB") + " ";
   std::ifstream pidFile(PgValue("host") + "/data/postmaster.pid");
@@ -221,7 +226,11 @@ double ServerCpuMs(int except) {
     std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
     std::string title((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     if (title.find(database) == std::string::npos) continue;
-    total += (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * tick;
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double onCpuNs = -1;
+    if (!(schedstat >> onCpuNs) || onCpuNs <= 0) onCpuNs = -1;  // none, or a kernel that keeps no count
+    if (onCpuNs < 0) serverCpuInTicks = true;
+    total += onCpuNs >= 0 ? onCpuNs / 1e6 : (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * tick;
   }
   closedir(proc);
   return total;
@@ -621,6 +630,13 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   if (pg) {
     const double perProgram = serverMs / s.changes / s.programs;
     Line(at + "_server_cpu_per_program", perProgram, "ms", "keyed_read_server_cpu", keyedServerMs);
+    // Counted in ticks, each backend's count may be short by one tick at
+    // either end of the run: the figure is as precise as that over the
+    // changes (more changes, a finer figure).
+    const double tickMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf("%s_server_cpu_per_program_within: %.3f ms (%s)\n", at.c_str(),
+                serverCpuInTicks ? tickMs / s.changes : 0.0,
+                serverCpuInTicks ? "backends' CPU in clock ticks, /proc/PID/stat" : "backends' CPU in ns, /proc/PID/schedstat");
     Line(at + "_server_cpu_per_change", serverMs / s.changes, "ms", "keyed_read_server_cpu", keyedServerMs * s.programs * 2);
     Goal(at + "_server_cpu_per_program", perProgram, "ms", 2, perProgram <= 2);
     if (s.programs >= 20) Goal(at + "_server_cpu_per_change", serverMs / s.changes, "ms", 50, serverMs / s.changes <= 50);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +194,8 @@ class RowStore {
   std::vector<ColumnState> columns_;
 };
 
+struct KeyIndex;
+
 // A whole result: its columns and its rows. Once read it is never changed,
 // so it is shared through std::shared_ptr<const RowSet>.
 struct RowSet {
@@ -203,6 +206,10 @@ struct RowSet {
   // each once; empty for SQLite and for columns of no table.
   std::vector<std::uint32_t> tables;
   RowStore store;
+  // The rows in the order of their key, made after the first patch of the
+  // rows (ChangeFeed.cpp, off the main thread) and handed on to each
+  // patched result: not a part of the rows' value.
+  mutable std::shared_future<std::shared_ptr<KeyIndex>> keyIndex;
 };
 
 using SharedRows = std::shared_ptr<const RowSet>;

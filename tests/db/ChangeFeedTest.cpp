@@ -2,6 +2,11 @@
 // the keyed read that it makes of one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
 #include "platform/db/internal/ChangeFeed.h"
 
 using platform_internal::FeedKeys;
@@ -53,4 +58,125 @@ TEST(ChangeFeedTest, TheKeyedReadIsTheListQueryWithAConditionOnTheKey) {
   EXPECT_EQ(KeyedRead("select * from T order by x", {"NO", "LI\"NE"}, pairs),
             "SELECT * FROM (select * from T order by x) vornik_changed WHERE (\"NO\" = 1 AND \"LI\"\"NE\" = '2') OR "
             "(\"NO\" = 3 AND \"LI\"\"NE\" = '4')");
+}
+
+namespace {
+
+using platform_internal::RowSet;
+using platform_internal::RowStore;
+using platform_internal::SharedRows;
+
+// A row of the table below: a key of two columns (the first an integer
+// or a text, and shared by several rows), and the column the list is
+// ordered by.
+struct ModelRow {
+  std::string kind;  // "i" or "t": how the first key column is stored
+  std::string first;
+  std::string second;
+  std::string order;
+};
+
+void PutText(RowStore& store, const std::string& text) { store.PutText(text.data(), text.size()); }
+
+std::shared_ptr<RowSet> RowsOf(const std::vector<ModelRow>& rows) {
+  auto set = std::make_shared<RowSet>(3);
+  set->columnNames = {"K1", "K2", "ORD"};
+  for (const ModelRow& r : rows) {
+    set->store.BeginRow(3 * RowStore::TextBound(16));
+    if (r.kind == "i") set->store.PutInteger(std::stoll(r.first));
+    else PutText(set->store, r.first);
+    PutText(set->store, r.second);
+    PutText(set->store, r.order);
+    set->store.EndRow();
+  }
+  return set;
+}
+
+std::vector<std::string> Listed(const RowStore& store) {
+  std::vector<std::string> out;
+  std::string a, b, c;
+  for (std::size_t r = 0; r < store.RowCount(); ++r)
+    out.push_back(std::string(platform_internal::CellText(store.Get(r, 0), a)) + "/" +
+                  std::string(platform_internal::CellText(store.Get(r, 1), b)) + "/" +
+                  std::string(platform_internal::CellText(store.Get(r, 2), c)));
+  return out;
+}
+
+}  // namespace
+
+// Patches of inserted, changed and deleted rows, one batch after another on
+// the same rows (so that what a patch keeps for the next one is used), give
+// the rows a full read gives: the rows sorted by the order column, the key
+// breaking ties. First key values repeat, and a text key that reads as a
+// number sits next to integer ones.
+TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "integer and text keys" : "integer keys");
+    std::mt19937 random(24);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto orderText = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(10)); };
+    std::map<std::pair<std::string, std::string>, ModelRow> table;  // by key
+    auto sorted = [&] {
+      std::vector<ModelRow> rows;
+      for (const auto& [key, row] : table) rows.push_back(row);
+      std::sort(rows.begin(), rows.end(), [](const ModelRow& a, const ModelRow& b) {
+        if (a.order != b.order) return a.order < b.order;
+        // Integers before texts, integers by value, texts by bytes.
+        if (a.kind != b.kind) return a.kind == "i";
+        if (a.first != b.first) return a.kind == "i" ? std::stoll(a.first) < std::stoll(b.first) : a.first < b.first;
+        return a.second < b.second;
+      });
+      return rows;
+    };
+    auto newKey = [&] {
+      ModelRow row;
+      row.kind = mixed && pick(4) == 0 ? "t" : "i";
+      row.first = row.kind == "i" ? std::to_string(pick(40) - 5) : (pick(2) ? std::to_string(pick(40)) : "x" + std::to_string(pick(9)));
+      row.second = std::to_string(pick(3));
+      row.order = orderText();
+      return row;
+    };
+    for (int i = 0; i < 60; ++i) {
+      ModelRow row = newKey();
+      table[{row.first, row.second}] = row;
+    }
+    SharedRows rows = RowsOf(sorted());
+    for (int batch = 0; batch < 120; ++batch) {
+      FeedKeys keys;
+      std::vector<ModelRow> fresh;
+      std::set<std::pair<std::string, std::string>> touched;
+      for (int n = 1 + pick(4); n > 0; --n) {
+        std::pair<std::string, std::string> key;
+        const int what = pick(3);
+        if (what == 0 || table.empty()) {  // a new row, or one written again
+          ModelRow row = newKey();
+          key = {row.first, row.second};
+          if (touched.count(key)) continue;
+          table[key] = row;
+        } else {
+          auto it = std::next(table.begin(), pick(static_cast<int>(table.size())));
+          key = it->first;
+          if (touched.count(key)) continue;
+          if (what == 1) it->second.order = orderText();
+          else table.erase(it);
+        }
+        touched.insert(key);
+        keys.keys.push_back({{key.first, key.second}, {"'" + key.first + "'", "'" + key.second + "'"}});
+        if (auto it = table.find(key); it != table.end()) fresh.push_back(it->second);
+      }
+      SharedRows changed = RowsOf(fresh);
+      const std::size_t before = rows->store.RowCount();
+      long long count = static_cast<long long>(before);
+      std::string why;
+      ASSERT_TRUE(platform_internal::PatchRows(
+          rows, changed, keys, {0, 1}, 2, true,
+          [&](const platform_internal::RowEdit& edit) {
+            count += edit.kind == platform_internal::RowEdit::Inserted ? 1 : -1;
+            EXPECT_EQ(rows->store.RowCount(), static_cast<std::size_t>(count));
+          },
+          why))
+          << why;
+      ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
+    }
+  }
 }

@@ -10,7 +10,11 @@ namespace platform_internal {
 
 namespace {
 
-constexpr int kTickMs = 250;      // the engine's look, where it looks; the repeated call
+constexpr int kTickMs = 250;      // the repeated call
+// The engine's look, where it looks: a few microseconds (SQLite reads two
+// counters of its connection), so that another window's change is listed
+// within a fraction of the 200 ms that the user notices.
+constexpr int kLookMs = 80;
 constexpr int kLeastGapMs = 200;  // from a read to the next call, at least
 // After an event handler (the user's click, another window's refresh), so
 // that its window has painted what it did before this one reads.
@@ -25,6 +29,8 @@ ChangeWatch::ChangeWatch(ChangeLook::Connection connection, ChangeSink sink)
     : connection_(std::move(connection)), sink_(std::move(sink)) {
   tick_.setInterval(kTickMs);
   QObject::connect(&tick_, &QTimer::timeout, this, [this] { Tick(); });
+  lookTick_.setInterval(kLookMs);
+  QObject::connect(&lookTick_, &QTimer::timeout, this, [this] { LookTick(); });
   first_.setSingleShot(true);
   QObject::connect(&first_, &QTimer::timeout, this, [this] {
     due_ = true;
@@ -77,8 +83,12 @@ void ChangeWatch::AfterRead(const RowSet& rows) {
   UpdateTick();
 }
 
-void ChangeWatch::Tick() {
+void ChangeWatch::LookTick() {
   if (look_ && look_->Polls() && !changed_ && sink_.open()) look_->Look();
+  UpdateTick();
+}
+
+void ChangeWatch::Tick() {
   if (changed_ && due_) Call();
   if (currentDue_) CallCurrent();
   UpdateTick();
@@ -125,9 +135,14 @@ void ChangeWatch::CallCurrent() {
 bool ChangeWatch::Idle() const { return HandlersRunning() == 0 && ModalBoxesOpen() == 0; }
 
 void ChangeWatch::UpdateTick() {
-  const bool needed = (look_ && look_->Polls()) || changed_ || currentDue_;
+  const bool needed = changed_ || currentDue_;
   if (needed && !tick_.isActive()) tick_.start();
   else if (!needed && tick_.isActive()) tick_.stop();
+  // No look while a found change waits to be read: the next read takes a
+  // new stamp.
+  const bool looking = look_ && look_->Polls() && !changed_;
+  if (looking && !lookTick_.isActive()) lookTick_.start();
+  else if (!looking && lookTick_.isActive()) lookTick_.stop();
 }
 
 }  // namespace platform_internal

@@ -4,7 +4,7 @@
 // say so. Only the library's own .cpp files include this header.
 //
 // The engine looks (Engine::WatchChanges): SQLite at the query's own
-// connection four times a second, PostgreSQL through the notices of its
+// connection every 80 ms, PostgreSQL through the notices of its
 // listening connection. This watch decides the calls.
 //
 // Many changes make one call: the first call comes 100 ms after the
@@ -70,6 +70,7 @@ class ChangeWatch : public QObject {
  private:
   void Start(DatabaseImpl& connection);
   void Tick();
+  void LookTick();
   void Found(int settleMs);
   void Call();
   void CallCurrent();
@@ -89,7 +90,8 @@ class ChangeWatch : public QObject {
   bool currentDue_ = false;   // the handler is to be told that the rows are current
   bool failed_ = false;       // the last read failed
   int retryMs_ = 0;           // the wait before the next try after a failed read
-  QTimer tick_;
+  QTimer tick_;       // the repeated call
+  QTimer lookTick_;   // the engine's look, where it polls
   QTimer first_;
   QElapsedTimer readStarted_;
   QElapsedTimer sinceRead_;

@@ -1,5 +1,6 @@
-// PostgreSQL's change log: statement triggers with transition tables write
-// the keys of the changed rows, each entry with its transaction's id. A
+// PostgreSQL's change log: triggers (the sample script's: one per changed
+// row) write the keys of the changed rows, each entry with its
+// transaction's id. A
 // reader's position is the snapshot of its last read: the entries that it
 // has not seen are those whose transactions that snapshot did not see,
 // however their commits were ordered.

@@ -180,7 +180,7 @@ const std::set<std::string>& SqliteKeywords() {
   return words;
 }
 
-// Four times a second, the query's own connection gives its change stamp,
+// Every 80 ms (ChangeWatch.cpp), the query's own connection gives its change stamp,
 // without waiting for a lock: PRAGMA data_version changes when another
 // connection commits, another window's of the same program too. A stamp
 // other than the one taken before the rows were read means a change.
