@@ -127,6 +127,13 @@ bool PatchList(Form& form) {
   if (!list.Active() || !field) return false;
   TStrings& items = form.ListBox1->Items();
   if (items.Count() != list.RecordCount()) return false;
+  // The change log writes a key as its JSON text, which is the rows' own
+  // text for numbers and text only: a key of dates, times or booleans
+  // ("2024-01-01T10:00:00" against "2024-01-01 10:00:00") would not find
+  // its row, so such a list is read whole.
+  for (const TDescriptorEntry& e : form.DescriptorEntries())
+    if (!e.IsQuery && e.Column.Key && e.Column.DataType != "I" && e.Column.DataType != "N" && e.Column.DataType != "S")
+      return false;
   // The kept row's place follows the steps; when a step takes it out and
   // the next puts in a row of its key (it moved), it is there.
   int& near = form.KeptListRow.near;
