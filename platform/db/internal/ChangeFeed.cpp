@@ -7,19 +7,11 @@
 #include <future>
 #include <regex>
 
+#include "../TableSchema.h"
+
 namespace platform_internal {
 
 namespace {
-
-std::string Unquoted(const std::string& name) {
-  if (name.size() < 2 || name.front() != '"') return name;
-  std::string out;
-  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-    out += name[i];
-    if (name[i] == '"') ++i;
-  }
-  return out;
-}
 
 std::string Quoted(const std::string& name) {
   std::string out = "\"";
@@ -232,7 +224,7 @@ FeedQuery ParseFeedQuery(const std::string& sql) {
   }
   q.served = true;
   q.table = m[2].str();
-  q.orderColumn = Unquoted(m[4].str());
+  q.orderColumn = IdentifierText(m[4].str());
   return q;
 }
 

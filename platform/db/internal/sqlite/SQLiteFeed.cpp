@@ -10,6 +10,7 @@
 
 #include "../Engine.h"
 #include "SQLite.h"
+#include "../../TableSchema.h"
 
 namespace platform_internal {
 
@@ -84,21 +85,10 @@ std::string Literal(sqlite3_stmt* s, int column, std::string& text) {
   }
 }
 
-// A table's name as the statement writes it, without its quotes.
-std::string Unquoted(const std::string& name) {
-  if (name.size() < 2 || name.front() != '"') return name;
-  std::string out;
-  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-    out += name[i];
-    if (name[i] == '"') ++i;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string SQLiteChangeLogPosition(sqlite3* db, const std::string& written) {
-  const std::string table = Unquoted(written);
+  const std::string table = IdentifierText(written);
   if (!db || !TableLogged(db, table)) return "";
   sqlite3_int64 last = 0, schema = 0;
   if (!LastEntry(db, last) || !Integer(db, "PRAGMA schema_version", "", schema, 0)) return "";
@@ -107,7 +97,7 @@ std::string SQLiteChangeLogPosition(sqlite3* db, const std::string& written) {
 
 bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::string& written, std::size_t most,
                          FeedKeys& out) {
-  const std::string table = Unquoted(written);
+  const std::string table = IdentifierText(written);
   out = FeedKeys{};
   char* end = nullptr;
   const sqlite3_int64 from = std::strtoll(position.c_str(), &end, 10);
@@ -152,7 +142,7 @@ bool SQLiteReadChangeLog(sqlite3* db, const std::string& position, const std::st
 }
 
 bool SQLiteOrdersByBytes(sqlite3* db, const std::string& written, const std::string& column) {
-  const std::string table = Unquoted(written);
+  const std::string table = IdentifierText(written);
   const char* collation = nullptr;
   if (!db || sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), nullptr, &collation, nullptr,
                                            nullptr, nullptr) != SQLITE_OK)
