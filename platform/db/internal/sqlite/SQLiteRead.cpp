@@ -87,6 +87,11 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
   }
 
   if (facts && facts->earlier) store.ShareWith(facts->earlier->store);
+  // Each cell through its value: one call into the library in place of
+  // three (type, text, bytes), each of which takes the connection's mutex.
+  // The values are read on this thread only, while the statement is
+  // stepped here, which is all an unprotected value asks.
+  std::vector<sqlite3_value*> values(static_cast<std::size_t>(columns));
   std::vector<int> types(static_cast<std::size_t>(columns));
   std::vector<const char*> texts(static_cast<std::size_t>(columns));
   std::vector<std::size_t> lengths(static_cast<std::size_t>(columns));
@@ -101,22 +106,23 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
     std::size_t bound = 0;
     for (int i = 0; i < columns; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      const int type = types[k] = sqlite3_column_type(stmt, i);
+      sqlite3_value* value = values[k] = sqlite3_column_value(stmt, i);
+      const int type = types[k] = sqlite3_value_type(value);
       if (type == SQLITE_INTEGER || type == SQLITE_NULL) {
         bound += RowStore::IntegerBound();
         continue;
       }
       if (type == SQLITE_FLOAT) {
         // The text Qt gives a double: the shortest that reads back the same.
-        numbers[k] = QString::number(sqlite3_column_double(stmt, i), 'g', QLocale::FloatingPointShortest).toStdString();
+        numbers[k] = QString::number(sqlite3_value_double(value), 'g', QLocale::FloatingPointShortest).toStdString();
         texts[k] = numbers[k].data();
         lengths[k] = numbers[k].size();
       } else if (type == SQLITE_BLOB) {
-        texts[k] = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        lengths[k] = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+        texts[k] = static_cast<const char*>(sqlite3_value_blob(value));
+        lengths[k] = static_cast<std::size_t>(sqlite3_value_bytes(value));
       } else {
-        texts[k] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        lengths[k] = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+        texts[k] = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        lengths[k] = static_cast<std::size_t>(sqlite3_value_bytes(value));
       }
       bound += RowStore::TextBound(lengths[k]);
     }
@@ -125,7 +131,7 @@ SharedRows ReadSQLite(sqlite3* db, const std::string& sql, ReadFacts* facts) {
       const auto k = static_cast<std::size_t>(i);
       switch (types[k]) {
         case SQLITE_NULL: store.PutNull(); break;
-        case SQLITE_INTEGER: store.PutInteger(sqlite3_column_int64(stmt, i)); break;
+        case SQLITE_INTEGER: store.PutInteger(sqlite3_value_int64(values[k])); break;
         default: store.PutText(texts[k] ? texts[k] : "", lengths[k]);
       }
     }
