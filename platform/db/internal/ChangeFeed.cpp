@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <regex>
 
 #include "../TableSchema.h"
@@ -137,6 +138,17 @@ std::shared_ptr<KeyIndex> BuildKeyIndex(const RowStore& store, int column) {
     }
   }
   if (values.size() == n) {
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    if (*most - *least <= std::numeric_limits<std::uint32_t>::max()) {
+      // Keys within 2^32 of each other (the usual case): each value and its
+      // row number packed into one word and sorted in place, so that the
+      // build holds 12 bytes a row at most, not the radix sort's 24.
+      const std::uint64_t base = *least;
+      for (std::size_t r = 0; r < n; ++r) values[r] = ((values[r] - base) << 32) | r;
+      std::sort(values.begin(), values.end());
+      for (std::size_t i = 0; i < n; ++i) index->rows[i] = static_cast<std::uint32_t>(values[i]);
+      return index;
+    }
     SortByValue(index->rows, values);
     return index;
   }
