@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <regex>
 
 #include "../TableSchema.h"
@@ -118,6 +119,10 @@ void SortByValue(std::vector<std::uint32_t>& rows, std::vector<std::uint64_t>& v
 }
 
 std::shared_ptr<KeyIndex> BuildKeyIndex(const RowStore& store, int column) {
+  // One build at a time in the program: the windows' builds would
+  // otherwise add their working memory up at once.
+  static std::mutex oneAtATime;
+  const std::lock_guard<std::mutex> lock(oneAtATime);
   auto index = std::make_shared<KeyIndex>();
   index->store = &store;
   index->column = column;
