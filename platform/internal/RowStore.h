@@ -206,10 +206,15 @@ struct RowSet {
   // each once; empty for SQLite and for columns of no table.
   std::vector<std::uint32_t> tables;
   RowStore store;
-  // The rows in the order of their key, made after the first patch of the
+  // The rows in the order of their key, made after the second patch of the
   // rows (ChangeFeed.cpp, off the main thread) and handed on to each
   // patched result: not a part of the rows' value.
   mutable std::shared_future<std::shared_ptr<KeyIndex>> keyIndex;
+  // The patches that found their rows without an index, one after
+  // another: a window's single change (its own Add) makes none, the next
+  // one starts it, so that an index costs memory only where rows keep
+  // changing.
+  mutable int scannedPatches = 0;
 };
 
 using SharedRows = std::shared_ptr<const RowSet>;

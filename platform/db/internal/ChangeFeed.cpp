@@ -278,6 +278,7 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
   // it is being made). Without one, rows are looked for row by row, and
   // the index is made afterwards, off this thread, for the next patch.
   std::shared_ptr<KeyIndex> index;
+  const int scannedBefore = rows->scannedPatches;
   if (rows->keyIndex.valid()) index = rows->keyIndex.get();
   if (index && (index->store != &rows->store || index->column != keyColumns[0] ||
                 index->rows.size() != rows->store.RowCount()))
@@ -349,6 +350,8 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
     std::promise<std::shared_ptr<KeyIndex>> made;
     made.set_value(std::move(index));
     rows->keyIndex = made.get_future().share();
+  } else if (scannedBefore == 0) {
+    rows->scannedPatches = scannedBefore + 1;
   } else {
     // The rows are never changed, and they outlive the build: the last
     // future of it, theirs, waits for it as they are destroyed.
