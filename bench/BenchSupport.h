@@ -1,7 +1,10 @@
 #pragma once
 // What the benchmark programs share: timing, the process's own memory
 // figures, running one case in a child process (so that each case's peak
-// memory is its own), the goal lines, and giving up.
+// memory is its own), the goal lines, giving up, the table sizes of a
+// "--rows" argument and the throwaway PostgreSQL server's words
+// (VORNIK_TEST_PG) and alias section. What needs the engines' own clients
+// is in BenchSample.h.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,6 +128,51 @@ inline void Goal(const std::string& name, double measured, const char* unit, con
                  bool met) {
   std::printf("goal %s: %.6g %s, %s, %s\n", name.c_str(), measured, unit, target.c_str(),
               met ? "met" : "missed");
+}
+
+// The sizes of a "--rows N[,N...]" argument, in the order given.
+inline std::vector<int> ParseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  for (std::string list = text; !list.empty();) {
+    const std::size_t comma = list.find(',');
+    sizes.push_back(std::atoi(list.substr(0, comma).c_str()));
+    list = comma == std::string::npos ? "" : list.substr(comma + 1);
+  }
+  return sizes;
+}
+
+// The value of one word ("host", "port", "user", "dbname") of a server's
+// connection text ("host=... port=... user=... dbname=..."), empty when it
+// has no such word.
+inline std::string ServerValue(const std::string& server, const std::string& key) {
+  for (std::size_t at = 0; at < server.size();) {
+    const std::size_t end = std::min(server.find(' ', at), server.size());
+    if (server.compare(at, key.size() + 1, key + "=") == 0 && at + key.size() + 1 <= end)
+      return server.substr(at + key.size() + 1, end - at - key.size() - 1);
+    at = end + 1;
+  }
+  return "";
+}
+
+// The same of the throwaway server that VORNIK_TEST_PG names; empty when
+// the variable is not set.
+inline std::string PgValue(const std::string& key) {
+  const char* server = std::getenv("VORNIK_TEST_PG");
+  return server ? ServerValue(server, key) : "";
+}
+
+// An alias file's section "[section]" for a database on the server that
+// `server` names (VORNIK_TEST_PG's words): its host, port and user, and
+// the database `database`, or else the one the server's words name
+// (postgres when they name none).
+inline std::string PgAliasSection(const std::string& section, const std::string& server,
+                                  const std::string& database = "") {
+  std::string text = "[" + section + "]\ndriver = postgresql\n";
+  for (const char* key : {"host", "port", "user"})
+    if (const std::string value = ServerValue(server, key); !value.empty())
+      text += std::string(key) + " = \"" + value + "\"\n";
+  const std::string named = ServerValue(server, "dbname");
+  return text + "database = " + (!database.empty() ? database : named.empty() ? "postgres" : named) + "\n";
 }
 
 }  // namespace bench

@@ -182,24 +182,6 @@ int RunFloorCase(int argc, char** argv, const std::string& file, const std::stri
 // a fresh connection, on a table of the same six kinds.
 const char* const kPgTable = "vornik_anytable_bench";
 
-std::string PgAliasSection(const std::string& server) {
-  std::string section = "[PG_BENCH]\ndriver = postgresql\n";
-  std::string database = "postgres";
-  std::size_t at = 0;
-  while (at < server.size()) {
-    const std::size_t end = std::min(server.find(' ', at), server.size());
-    const std::string word = server.substr(at, end - at);
-    const std::size_t eq = word.find('=');
-    if (eq != std::string::npos) {
-      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-      if (key == "dbname") database = value;
-      else if (key == "host" || key == "port" || key == "user") section += key + " = \"" + value + "\"\n";
-    }
-    at = end + 1;
-  }
-  return section + "database = " + database + "\n";
-}
-
 int RunPgCheckCase(int argc, char** argv, const std::string& designFile) {
   TApplication app(argc, argv);
   Testing::DialogRecorder boxes;
@@ -251,7 +233,7 @@ int main(int argc, char** argv) {
   const bool pg = pgServer && *pgServer;
   const std::string pgDesignFile = root + "/pg.form";
   std::ofstream(aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n"
-                         << (pg ? PgAliasSection(pgServer) : "");
+                         << (pg ? bench::PgAliasSection("PG_BENCH", pgServer) : "");
   setenv("VORNIK_ALIASES", aliases.c_str(), 1);
   setenv("VORNIK_BENCH_DB", file.c_str(), 1);
   setenv("VORNIK_BENCH_DESIGN", designFile.c_str(), 1);

@@ -88,22 +88,7 @@ int main(int argc, char** argv) {
   std::ofstream aliases(folder.Path() / "aliases.ini");
   aliases << "[BENCH_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n";
   const char* pg = std::getenv("VORNIK_TEST_PG");
-  if (pg && *pg) {
-    aliases << "[BENCH_PG]\ndriver = postgresql\n";
-    std::string words = pg;
-    std::size_t from = 0;
-    while (from < words.size()) {
-      const std::size_t end = std::min(words.find(' ', from), words.size());
-      const std::string word = words.substr(from, end - from);
-      const std::size_t eq = word.find('=');
-      if (eq != std::string::npos) {
-        const std::string k = word.substr(0, eq), v = word.substr(eq + 1);
-        if (k == "host") aliases << "host = \"" << v << "\"\n";
-        else aliases << (k == "dbname" ? "database" : k) << " = " << v << "\n";
-      }
-      from = end + 1;
-    }
-  }
+  if (pg && *pg) aliases << bench::PgAliasSection("BENCH_PG", pg);
   aliases.close();
   setenv("VORNIK_ALIASES", (folder.Path() / "aliases.ini").c_str(), 1);
 

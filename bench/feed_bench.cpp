@@ -55,6 +55,7 @@
 #include "SampleDatabase.h"
 #include "Vornik.h"
 #include "VornikpMain.h"
+#include "bench/BenchSample.h"
 #include "bench/BenchSupport.h"
 #include "platform/Platform.h"
 #include "platform/Testing.h"
@@ -64,9 +65,15 @@ namespace {
 
 using bench::Clock;
 using bench::Die;
+using bench::DropPgDatabase;
 using bench::Goal;
+using bench::ListViewOf;
 using bench::Median;
 using bench::MsSince;
+using bench::PgConnect;
+using bench::PgExec;
+using bench::PgValue;
+using bench::SqliteExec;
 
 long long NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -81,109 +88,19 @@ double CpuMs() {
 
 // ---- the table ----
 
-class RowSource {
- public:
-  void Next(std::string& code, std::string& description) {
-    Text(4, 20, code);
-    Text(10, 50, description);
-  }
-  std::mt19937& rng() { return rng_; }
+constexpr unsigned kSeed = 20261225;
 
- private:
-  void Text(int minLength, int maxLength, std::string& s) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
-    s.resize(static_cast<std::size_t>(minLength + static_cast<int>(rng_() % (maxLength - minLength + 1))));
-    for (char& c : s) c = alphabet[rng_() % (sizeof alphabet - 1)];
-  }
-  std::mt19937 rng_{20261225};
-};
-
-void SqliteExec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) Die(sql + ": " + (error ? error : ""));
-}
-
-void MakeSqliteDatabase(const std::string& file, int rows) {
-  std::filesystem::remove(file);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "sqlite")) SqliteExec(db, statement);
-  SqliteExec(db, "BEGIN");
-  SqliteExec(db, "DELETE FROM Table1");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (?, ?, ?)", -1, &insert, nullptr);
-  RowSource source;
-  std::string code, description;
-  for (int i = 1; i <= rows; ++i) {
-    source.Next(code, description);
-    sqlite3_bind_int(insert, 1, i);
-    sqlite3_bind_text(insert, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, description.data(), static_cast<int>(description.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(insert) != SQLITE_DONE) Die("insert failed");
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  SqliteExec(db, "COMMIT");
-  SqliteExec(db, "ANALYZE");
-  sqlite3_close(db);
-}
-
-std::string PgValue(const std::string& key) {
-  const std::string info = std::getenv("VORNIK_TEST_PG");
-  const std::size_t at = info.find(key + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t from = at + key.size() + 1;
-  return info.substr(from, info.find(' ', from) - from);
-}
-
-PGconn* PgConnect(const std::string& dbname) {
-  const std::string info = "host=" + PgValue("host") + (PgValue("port").empty() ? "" : " port=" + PgValue("port")) +
-                           (PgValue("user").empty() ? "" : " user=" + PgValue("user")) + " dbname=" + dbname;
-  PGconn* c = PQconnectdb(info.c_str());
-  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  return c;
-}
-
-void PgExec(PGconn* c, const std::string& sql) {
-  PGresult* r = PQexec(c, sql.c_str());
-  const auto s = PQresultStatus(r);
-  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) Die(sql + ": " + PQerrorMessage(c));
-  PQclear(r);
-}
+void MakeSqliteDatabase(const std::string& file, int rows) { bench::MakeSqliteSampleDatabase(file, rows, kSeed); }
 
 void MakePgDatabase(const std::string& name, int rows) {
-  PGconn* admin = PgConnect("postgres");
-  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-  PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
-  PQfinish(admin);
+  bench::MakePgSampleDatabase(name, rows, kSeed);
   PGconn* c = PgConnect(name);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
-  PgExec(c, "DELETE FROM Table1");
-  PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
-  if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
-  PQclear(r);
-  RowSource source;
-  std::string code, description, line;
-  for (int i = 1; i <= rows; ++i) {
-    source.Next(code, description);
-    line = std::to_string(i) + "\t" + code + "\t" + description + "\n";
-    PQputCopyData(c, line.data(), static_cast<int>(line.size()));
-  }
-  PQputCopyEnd(c, nullptr);
-  while ((r = PQgetResult(c))) PQclear(r);
   // The load is not a change that anybody watches: the log starts empty.
   PgExec(c, "DELETE FROM vornik_change_log");
   PgExec(c, "CHECKPOINT");
   PgExec(c, "VACUUM ANALYZE Table1");
   PgExec(c, "VACUUM ANALYZE vornik_change_log");
   PQfinish(c);
-}
-
-void DropPgDatabase(const std::string& name) {
-  PGconn* admin = PgConnect("postgres");
-  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-  PQfinish(admin);
 }
 
 // CPU time (ms) of the server's backends for the bench's database (the
@@ -238,24 +155,9 @@ double ServerCpuMs(int except) {
 
 // ---- the writer: this program's own connection ----
 
-class Writer {
+class Writer : public bench::TableUser {
  public:
-  explicit Writer(const std::string& engine) {
-    if (engine == "SQLite") {
-      if (sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &sqlite_) != SQLITE_OK) Die("cannot open the table");
-      sqlite3_busy_timeout(sqlite_, 5000);
-    } else {
-      pg_ = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
-    }
-  }
-  ~Writer() {
-    if (sqlite_) sqlite3_close(sqlite_);
-    if (pg_) PQfinish(pg_);
-  }
-  void Exec(const std::string& sql) {
-    if (sqlite_) SqliteExec(sqlite_, sql);
-    else PgExec(pg_, sql);
-  }
+  explicit Writer(const std::string& engine) : TableUser(engine) {}
   // A keyed read of one row, every value read.
   void KeyedRead(int key) {
     const std::string sql = "SELECT SEQNUM, CODE, DESCRIPTION FROM Table1 WHERE SEQNUM = " + std::to_string(key);
@@ -272,20 +174,9 @@ class Writer {
     }
   }
   int Backend() const { return pg_ ? PQbackendPID(pg_) : 0; }
-
- private:
-  sqlite3* sqlite_ = nullptr;
-  PGconn* pg_ = nullptr;
 };
 
 // ---- a watching program ----
-
-QListView* ListViewOf(const QString& caption) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* view = qobject_cast<QListView*>(w))
-      if (view->window()->windowTitle() == caption) return view;
-  return nullptr;
-}
 
 // One window's refreshes: when each change handler ran, how long, and the
 // first paint of the list after it.
@@ -673,12 +564,7 @@ int main(int argc, char** argv) {
     if (a == "--all") {
       sizes = {10000, 1000000, 3000000};
     } else if (a == "--rows" && i + 1 < argc) {
-      sizes.clear();
-      for (std::string list = argv[++i]; !list.empty();) {
-        const std::size_t comma = list.find(',');
-        sizes.push_back(std::atoi(list.substr(0, comma).c_str()));
-        list = comma == std::string::npos ? "" : list.substr(comma + 1);
-      }
+      sizes = bench::ParseSizes(argv[++i]);
     } else if (a == "--programs" && i + 1 < argc) {
       settings.programs = std::atoi(argv[++i]);
     } else if (a == "--changes" && i + 1 < argc) {
@@ -702,10 +588,7 @@ int main(int argc, char** argv) {
   const std::string pgName = "vornik_feed_bench_" + std::to_string(getpid());
   const std::string pgAliases = root + "/pg.ini";
   if (pg && *pg) {
-    std::ofstream out(pgAliases);
-    out << "[TEST_DB]\ndriver = postgresql\ndatabase = " << pgName << "\nhost = \"" << PgValue("host") << "\"\n";
-    if (!PgValue("port").empty()) out << "port = " << PgValue("port") << "\n";
-    if (!PgValue("user").empty()) out << "user = " << PgValue("user") << "\n";
+    std::ofstream(pgAliases) << bench::PgAliasSection("TEST_DB", pg, pgName);
     setenv("VORNIK_BENCH_PGDB", pgName.c_str(), 1);
   } else {
     std::printf("PostgreSQL: not measured (VORNIK_TEST_PG names no server)\n");

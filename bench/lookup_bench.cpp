@@ -233,24 +233,6 @@ const char* kAlbums =
 const char* kTracks =
     "CREATE TABLE track (trackid INT NOT NULL PRIMARY KEY, name VARCHAR(60), albumid INT REFERENCES album (albumid))";
 
-std::string PgAliasSection(const std::string& server) {
-  std::string section = "[PG_BENCH]\ndriver = postgresql\n";
-  std::string database = "postgres";
-  std::size_t at = 0;
-  while (at < server.size()) {
-    const std::size_t end = std::min(server.find(' ', at), server.size());
-    const std::string word = server.substr(at, end - at);
-    const std::size_t eq = word.find('=');
-    if (eq != std::string::npos) {
-      const std::string k = word.substr(0, eq), v = word.substr(eq + 1);
-      if (k == "dbname") database = v;
-      else if (k == "host" || k == "port" || k == "user") section += k + " = \"" + v + "\"\n";
-    }
-    at = end + 1;
-  }
-  return section + "database = " + database + "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +243,7 @@ int main(int argc, char** argv) {
   const char* pgServer = std::getenv("VORNIK_TEST_PG");
   const bool pg = pgServer && *pgServer;
   std::ofstream(aliases) << "[TEST_DB]\ndriver = sqlite\ndatabase = \"" << file << "\"\n"
-                         << (pg ? PgAliasSection(pgServer) : "");
+                         << (pg ? bench::PgAliasSection("PG_BENCH", pgServer) : "");
   setenv("VORNIK_ALIASES", aliases.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication app(argc, argv);

@@ -61,6 +61,7 @@
 #include "SampleDatabase.h"
 #include "Vornik.h"
 #include "VornikpMain.h"
+#include "bench/BenchSample.h"
 #include "bench/BenchSupport.h"
 #include "platform/Testing.h"
 #include "platform/Platform.h"
@@ -76,59 +77,22 @@ using bench::Die;
 using bench::Goal;
 using bench::Median;
 using bench::MsSince;
+using bench::DropPgDatabase;
+using bench::ListViewOf;
+using bench::PgConnect;
+using bench::PgExec;
+using bench::PgValue;
 using bench::RunChild;
+using bench::SqliteExec;
 using bench::StatusKb;
 
 int Rows() { return std::atoi(std::getenv("VORNIK_BENCH_ROWS")); }
 
-// The rows of the table: keys in order, random codes and descriptions, the
-// same rows on every run.
-class RowSource {
- public:
-  void Next(std::string& code, std::string& description) {
-    Text(4, 20, code);
-    Text(10, 50, description);
-  }
-
- private:
-  void Text(int minLength, int maxLength, std::string& s) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
-    s.resize(static_cast<std::size_t>(minLength + static_cast<int>(rng_() % (maxLength - minLength + 1))));
-    for (char& c : s) c = alphabet[rng_() % (sizeof alphabet - 1)];
-  }
-  std::mt19937 rng_{20261222};
-};
-
-void SqliteExec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) Die(sql + ": " + (error ? error : ""));
-}
+// The rows of the table, the same on every run.
+constexpr unsigned kSeed = 20261222;
 
 // The shipped script's schema (with its covering index) and `rows` rows.
-void MakeSqliteDatabase(const std::string& file, int rows) {
-  std::filesystem::remove(file);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("cannot create " + file);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "sqlite")) SqliteExec(db, statement);
-  SqliteExec(db, "BEGIN");
-  SqliteExec(db, "DELETE FROM Table1");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Table1 (SEQNUM, CODE, DESCRIPTION) VALUES (?, ?, ?)", -1, &insert, nullptr);
-  RowSource source;
-  std::string code, description;
-  for (int i = 1; i <= rows; ++i) {
-    source.Next(code, description);
-    sqlite3_bind_int(insert, 1, i);
-    sqlite3_bind_text(insert, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, description.data(), static_cast<int>(description.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(insert) != SQLITE_DONE) Die("insert failed");
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  SqliteExec(db, "COMMIT");
-  SqliteExec(db, "ANALYZE");
-  sqlite3_close(db);
-}
+void MakeSqliteDatabase(const std::string& file, int rows) { bench::MakeSqliteSampleDatabase(file, rows, kSeed); }
 
 // The raw C scan: every row stepped, the three columns read, the
 // descriptions kept.
@@ -178,37 +142,6 @@ double QtWalk(const QString& driver, const std::function<void(QSqlDatabase&)>& c
   return ms;
 }
 
-// The connection text of the bench's PostgreSQL database.
-std::string PgConnInfo(const std::string& dbname) {
-  std::string info = std::getenv("VORNIK_TEST_PG");
-  const std::size_t at = info.find("dbname=");
-  if (at != std::string::npos) info.erase(at, info.find(' ', at) == std::string::npos ? std::string::npos
-                                                                                     : info.find(' ', at) - at + 1);
-  return info + " dbname=" + dbname;
-}
-
-std::string PgValue(const std::string& key) {
-  const std::string info = std::getenv("VORNIK_TEST_PG");
-  const std::size_t at = info.find(key + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t from = at + key.size() + 1;
-  return info.substr(from, info.find(' ', from) - from);
-}
-
-PGconn* PgConnect(const std::string& dbname) {
-  PGconn* c = PQconnectdb(PgConnInfo(dbname).c_str());
-  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  return c;
-}
-
-void PgExec(PGconn* c, const std::string& sql) {
-  PGresult* r = PQexec(c, sql.c_str());
-  const auto s = PQresultStatus(r);
-  if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) Die(sql + ": " + PQerrorMessage(c));
-  PQclear(r);
-}
-
 // The share of Table1's pages that the visibility map marks all-visible,
 // 0 to 1 (1 for a table of no pages): an index-only scan reads the rows of
 // those pages from the index alone.
@@ -245,36 +178,8 @@ double VacuumPgTable(const std::string& name) {
 // A database of its own on the server, with the shipped script's schema
 // and `rows` rows (COPY), flushed and vacuumed (VacuumPgTable).
 void MakePgDatabase(const std::string& name, int rows) {
-  PGconn* admin = PgConnect(PgValue("dbname").empty() ? "postgres" : PgValue("dbname"));
-  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-  PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
-  PQfinish(admin);
-  PGconn* c = PgConnect(name);
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
-  PgExec(c, "DELETE FROM Table1");
-  PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
-  if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
-  PQclear(r);
-  RowSource source;
-  std::string code, description, line;
-  for (int i = 1; i <= rows; ++i) {
-    source.Next(code, description);
-    line = std::to_string(i) + "\t" + code + "\t" + description + "\n";
-    PQputCopyData(c, line.data(), static_cast<int>(line.size()));
-  }
-  PQputCopyEnd(c, nullptr);
-  r = PQgetResult(c);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK) Die(std::string("COPY: ") + PQerrorMessage(c));
-  PQclear(r);
-  while ((r = PQgetResult(c))) PQclear(r);
-  PQfinish(c);
+  bench::MakePgSampleDatabase(name, rows, kSeed);
   VacuumPgTable(name);
-}
-
-void DropPgDatabase(const std::string& name) {
-  PGconn* admin = PgConnect(PgValue("dbname").empty() ? "postgres" : PgValue("dbname"));
-  PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-  PQfinish(admin);
 }
 
 // The raw libpq read in single-row mode, the descriptions kept.
@@ -300,13 +205,6 @@ double RawPgRead(const std::string& name, std::size_t& rows) {
 }
 
 // ---- the windows ----
-
-QListView* ListViewOf(const QString& caption) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* view = qobject_cast<QListView*>(w))
-      if (view->window()->windowTitle() == caption) return view;
-  return nullptr;
-}
 
 // Notes each paint of a list's viewport.
 class PaintProbe : public QObject {
@@ -359,28 +257,9 @@ bool WaitFor(const std::function<bool()>& done) {
 
 // Another user of the table: a connection of its own, through the
 // engine's own interface.
-class OtherUser {
+class OtherUser : public bench::TableUser {
  public:
-  OtherUser() {
-    if (std::string(std::getenv("VORNIK_BENCH_ENGINE")) == "SQLite") {
-      if (sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &sqlite_) != SQLITE_OK) Die("cannot open the table");
-      sqlite3_busy_timeout(sqlite_, 5000);
-    } else {
-      pg_ = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
-    }
-  }
-  ~OtherUser() {
-    if (sqlite_) sqlite3_close(sqlite_);
-    if (pg_) PQfinish(pg_);
-  }
-  void Exec(const std::string& sql) {
-    if (sqlite_) SqliteExec(sqlite_, sql);
-    else PgExec(pg_, sql);
-  }
-
- private:
-  sqlite3* sqlite_ = nullptr;
-  PGconn* pg_ = nullptr;
+  OtherUser() : TableUser(std::getenv("VORNIK_BENCH_ENGINE")) {}
 };
 
 std::string InsertRow(int key, const std::string& description) {
@@ -722,12 +601,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--all") == 0) {
       sizes = {10000, 100000, 1000000, 3000000};
     } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
-      sizes.clear();
-      for (std::string list = argv[++i]; !list.empty();) {
-        const std::size_t comma = list.find(',');
-        sizes.push_back(std::atoi(list.substr(0, comma).c_str()));
-        list = comma == std::string::npos ? "" : list.substr(comma + 1);
-      }
+      sizes = bench::ParseSizes(argv[++i]);
     } else {
       std::fprintf(stderr, "usage: windows_bench [--rows N[,N...]] [--all]\n");
       return 2;
@@ -752,10 +626,7 @@ int main(int argc, char** argv) {
     engines.emplace_back();
     engines[1].name = "PostgreSQL";
     engines[1].aliases = root + "/pg.ini";
-    std::ofstream out(engines[1].aliases);
-    out << "[TEST_DB]\ndriver = postgresql\ndatabase = " << pgName << "\nhost = \"" << PgValue("host") << "\"\n";
-    if (!PgValue("port").empty()) out << "port = " << PgValue("port") << "\n";
-    if (!PgValue("user").empty()) out << "user = " << PgValue("user") << "\n";
+    std::ofstream(engines[1].aliases) << bench::PgAliasSection("TEST_DB", pg, pgName);
     setenv("VORNIK_BENCH_PGDB", pgName.c_str(), 1);
   } else {
     std::printf("PostgreSQL: not measured (VORNIK_TEST_PG is not set; scripts/pg-test-server.sh sets it)\n");
