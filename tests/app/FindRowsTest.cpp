@@ -25,7 +25,7 @@ class FindRowsTest : public ::testing::TestWithParam<Engine>, protected AppTestB
     // 120 albums "Album 1001" to "Album 1120", and three blue ones.
     db->Exec("INSERT INTO album (albumid, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
              "WHERE i < 120) SELECT i, 'Album ' || (1000 + i) FROM n");
-    db->Exec("INSERT INTO album VALUES (201, 'Kind of Blue'), (202, 'Bluebird'), (203, 'Blue Train')");
+    db->Exec("INSERT INTO album VALUES (201, 'Rooms of Blue Gravel'), (202, 'Bluemarrow'), (203, 'Blue Kettle Rain')");
     // 3,503 tracks, 12 of them with a zebra.
     db->Exec("INSERT INTO track (trackid, name, albumid) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
              "FROM n WHERE i < 3503) SELECT i, CASE WHEN i % 290 = 0 THEN 'Zebra ' || i ELSE 'Track ' || i END, "
@@ -149,24 +149,24 @@ TEST_P(FindRowsOnSQLite, SQLitesSearchTablesFindATextInTheMiddle) {
     delete TableEditor;
     TableEditor = nullptr;
   }
-  db->Exec("INSERT INTO album VALUES (204, 'True Blue')");
-  db->Exec("UPDATE album SET title = 'Kind of Red' WHERE albumid = 201");
+  db->Exec("INSERT INTO album VALUES (204, 'Marrow Blue')");
+  db->Exec("UPDATE album SET title = 'Rooms of Red Gravel' WHERE albumid = 201");
   db->Exec("INSERT INTO track VALUES (4000, 'Zebra 2999', 1)");
   TTableEditor& e = OpenTrack();
   TLookupBox& lookup = Lookup(e);
   lookup.SetText("");
   Testing::TypeText(lookup, "LUE");
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Kettle Rain", "Bluemarrow", "Marrow Blue"}));
   // Read through the full-text table: a row that it has forgotten is not
   // found, but for a text of two characters, which it does not serve.
   db->Exec("INSERT INTO album_title_search (album_title_search, rowid, title) VALUES ('delete', (SELECT rowid FROM "
-           "album WHERE albumid = 202), 'Bluebird')");
+           "album WHERE albumid = 202), 'Bluemarrow')");
   lookup.SetText("");
   Testing::TypeText(lookup, "lue");
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "True Blue"}));
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Kettle Rain", "Marrow Blue"}));
   lookup.SetText("");
   Testing::TypeText(lookup, "lu");
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "True Blue"}));
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Kettle Rain", "Bluemarrow", "Marrow Blue"}));
 
   TFilterBox& filter = Filter(e);
   Testing::TypeText(filter, "EBRA 2");
@@ -197,11 +197,11 @@ TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   lookup.SetText("");
   Testing::TypeText(lookup, "bLUe");
   EXPECT_TRUE(lookup.SuggestionsShown());
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird"})) << "shown at once";
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Kettle Rain", "Bluemarrow"})) << "shown at once";
   EXPECT_TRUE(lookup.MoreSuggestions());
   // Those that only contain it follow, read once the first are shown.
   EXPECT_TRUE(Testing::WaitUntil([&] { return lookup.SuggestionCount() == 3; }, 2000));
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Train", "Bluebird", "Kind of Blue"}));
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Blue Kettle Rain", "Bluemarrow", "Rooms of Blue Gravel"}));
   EXPECT_FALSE(lookup.MoreSuggestions());
   // A wildcard typed is a character; a text that no name starts with
   // finds those that contain it at once.
@@ -210,7 +210,7 @@ TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   EXPECT_FALSE(lookup.SuggestionsShown());
   lookup.SetText("");
   Testing::TypeText(lookup, "of bl");
-  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Kind of Blue"}));
+  EXPECT_EQ(Names(lookup), (std::vector<std::string>{"Rooms of Blue Gravel"}));
 
   // 50 at a time; moving past the last asks for the next 50.
   lookup.SetText("");
@@ -233,13 +233,13 @@ TEST_P(FindRowsTest, TheLookupSearchesTheServerAndEnterTakesTheKey) {
   Testing::PressKey(e, "Return");
   EXPECT_EQ(Box(e, 3).Text(), "202");
   EXPECT_TRUE(Box(e, 3).Modified());
-  EXPECT_EQ(lookup.Text(), "Bluebird");
+  EXPECT_EQ(lookup.Text(), "Bluemarrow");
   EXPECT_FALSE(lookup.SuggestionsShown());
   const std::string trackid = Box(e, 1).Text();
   Testing::Click(*e.AddUpdate);
   EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
   EXPECT_EQ(db->Rows("select albumid from track where trackid = " + trackid), (Rows{{"202"}}));
-  EXPECT_EQ(lookup.Text(), "Bluebird") << "shown again after the list is read";
+  EXPECT_EQ(lookup.Text(), "Bluemarrow") << "shown again after the list is read";
 
   // A key typed into the key box shows its name.
   Testing::TypeText(Box(e, 3), "0");  // album 2020: none
