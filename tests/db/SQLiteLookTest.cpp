@@ -1,13 +1,15 @@
 // SQLite's look for another writer's changes: woken by the file system's
-// notices of the database file's writes, or polling where there are none.
-// The slow look that backs the notices up is set out of reach here, so
-// that only the way under test can find the change.
+// notices of the database file's writes, or polling where there are none,
+// and the slow look that finds a write whose notice never came. The slow
+// look is set out of reach where it is not the way under test, so that
+// only that way can find the change.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -25,11 +27,18 @@ constexpr int kOutOfReachMs = 3600 * 1000;
 constexpr int kDefaultSafetyLookMs = 2000;
 const char* const kInsert = "insert into Table1 values (40, 'NEW', 'Axles')";
 
+enum class Writer {
+  Connection,     // another connection of this program
+  Process,        // another process
+  LinkElsewhere,  // another process, through a hard link in another folder: the watch hears nothing
+};
+
 struct LookCase {
   const char* name;
   bool notifications;
   const char* journalMode;
-  bool byAnotherProcess;  // else by another connection of this program
+  Writer writer;
+  int safetyLookMs = kOutOfReachMs;
 };
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
@@ -61,7 +70,7 @@ TEST_P(SQLiteLookTest, AnotherWritersChangeIsFound) {
   db->Exec(std::string("PRAGMA journal_mode = ") + c.journalMode);
   if (c.notifications && !SQLiteFileWatch(db->SqliteFile(), [] {}).Watching())
     GTEST_SKIP() << "the test folder's file system does not tell of writes";
-  SetSQLiteLookForTesting(c.notifications, kOutOfReachMs);
+  SetSQLiteLookForTesting(c.notifications, c.safetyLookMs);
 
   Connection watcher("TEST"), other("TEST2");
   TQuery& list = watcher.Sql(kList);
@@ -74,8 +83,16 @@ TEST_P(SQLiteLookTest, AnotherWritersChangeIsFound) {
   Testing::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(calls, 0);
 
-  if (c.byAnotherProcess) InsertInAnotherProcess(db->SqliteFile());
-  else other.Sql(kInsert).ExecSQL();
+  if (c.writer == Writer::Connection) {
+    other.Sql(kInsert).ExecSQL();
+  } else if (c.writer == Writer::Process) {
+    InsertInAnotherProcess(db->SqliteFile());
+  } else {
+    const std::filesystem::path elsewhere = db->Folder() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_hard_link(db->SqliteFile(), elsewhere / "link.sqlite");
+    InsertInAnotherProcess((elsewhere / "link.sqlite").string());
+  }
   ASSERT_TRUE(Testing::WaitUntil([&] { return calls > 0; }));
   EXPECT_TRUE(list.TablesChanged());
   list.Close();
@@ -86,12 +103,13 @@ TEST_P(SQLiteLookTest, AnotherWritersChangeIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SQLiteLookTest,
-    ::testing::Values(LookCase{"NoticedJournalConnection", true, "DELETE", false},
-                      LookCase{"NoticedJournalProcess", true, "DELETE", true},
-                      LookCase{"NoticedWalConnection", true, "WAL", false},
-                      LookCase{"NoticedWalProcess", true, "WAL", true},
-                      LookCase{"PolledJournalProcess", false, "DELETE", true},
-                      LookCase{"PolledWalConnection", false, "WAL", false}),
+    ::testing::Values(LookCase{"NoticedJournalConnection", true, "DELETE", Writer::Connection},
+                      LookCase{"NoticedJournalProcess", true, "DELETE", Writer::Process},
+                      LookCase{"NoticedWalConnection", true, "WAL", Writer::Connection},
+                      LookCase{"NoticedWalProcess", true, "WAL", Writer::Process},
+                      LookCase{"PolledJournalProcess", false, "DELETE", Writer::Process},
+                      LookCase{"PolledWalConnection", false, "WAL", Writer::Connection},
+                      LookCase{"UnnoticedFoundByTheSlowLook", true, "DELETE", Writer::LinkElsewhere, 300}),
     [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -180,8 +180,10 @@ bool OnGuiThread() {
 
 SQLiteFileWatch::SQLiteFileWatch(const std::string& file, std::function<void()> written) {
   if (!Settings().notifications || file.empty() || !OnGuiThread()) return;
-  const std::filesystem::path path(file);
-  if (!path.is_absolute() || !path.has_filename()) return;
+  // Where the file really is: a link's folder sees none of its writes.
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(file, error);
+  if (error || !path.is_absolute() || !path.has_filename()) return;
   const std::string folder = path.parent_path().string();
   if (!FileSystemTellsOfWrites(folder)) return;
   if (Notifier* notifier = Notifier::Get()) id_ = notifier->Add(folder, path.filename().string(), std::move(written));
