@@ -239,11 +239,13 @@ int RunWatcher(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
   // Idle: the windows' own cost with nobody changing anything (SQLite's
-  // look at the file four times a second), printed beside the figures.
-  Pump(1500);
+  // slow look every 2 s where the file system tells of writes, else its
+  // look every 80 ms; the focused box's blinking cursor), printed beside
+  // the figures. Measured over one slow look's interval.
+  Pump(1000);
   const double idleCpu0 = CpuMs();
   const auto idleStart = Clock::now();
-  Pump(1500);
+  Pump(2000);
   const double idleRate = (CpuMs() - idleCpu0) / MsSince(idleStart);
 
   std::vector<long long> commits;

@@ -11,10 +11,10 @@ namespace platform_internal {
 namespace {
 
 constexpr int kTickMs = 250;      // the repeated call
-// The engine's look, where it looks: a few microseconds (SQLite reads two
-// counters of its connection), so that another window's change is listed
-// within a fraction of the 200 ms that the user notices.
-constexpr int kLookMs = 80;
+// A look that the engine asks for out of turn (it heard of a write) waits
+// this long, so that a burst of writes makes one look and the writer has
+// finished its commit.
+constexpr int kWakeLookMs = 10;
 constexpr int kLeastGapMs = 200;  // from a read to the next call, at least
 // After an event handler (the user's click, another window's refresh), so
 // that its window has painted what it did before this one reads.
@@ -29,8 +29,9 @@ ChangeWatch::ChangeWatch(ChangeLook::Connection connection, ChangeSink sink)
     : connection_(std::move(connection)), sink_(std::move(sink)) {
   tick_.setInterval(kTickMs);
   QObject::connect(&tick_, &QTimer::timeout, this, [this] { Tick(); });
-  lookTick_.setInterval(kLookMs);
   QObject::connect(&lookTick_, &QTimer::timeout, this, [this] { LookTick(); });
+  wakeLook_.setSingleShot(true);
+  QObject::connect(&wakeLook_, &QTimer::timeout, this, [this] { LookTick(); });
   first_.setSingleShot(true);
   QObject::connect(&first_, &QTimer::timeout, this, [this] {
     due_ = true;
@@ -45,6 +46,7 @@ void ChangeWatch::Start(DatabaseImpl& connection) {
   engine_ = connection.engine;
   settingsKey_ = SettingsKey(connection.params);
   look_ = engine_->WatchChanges(connection, connection_, [this](int settleMs) { Found(settleMs); });
+  look_->SetWake([this] { Wake(); });
   UpdateTick();
 }
 
@@ -86,6 +88,11 @@ void ChangeWatch::AfterRead(const RowSet& rows) {
 void ChangeWatch::LookTick() {
   if (look_ && look_->Polls() && !changed_ && sink_.open()) look_->Look();
   UpdateTick();
+}
+
+void ChangeWatch::Wake() {
+  if (lookTick_.isActive() && !wakeLook_.isActive() && lookTick_.remainingTime() > kWakeLookMs)
+    wakeLook_.start(kWakeLookMs);
 }
 
 void ChangeWatch::Tick() {
@@ -141,8 +148,13 @@ void ChangeWatch::UpdateTick() {
   // No look while a found change waits to be read: the next read takes a
   // new stamp.
   const bool looking = look_ && look_->Polls() && !changed_;
-  if (looking && !lookTick_.isActive()) lookTick_.start();
-  else if (!looking && lookTick_.isActive()) lookTick_.stop();
+  if (looking) {
+    const int lookMs = look_->LookMs();
+    if (!lookTick_.isActive() || lookTick_.interval() != lookMs) lookTick_.start(lookMs);
+  } else {
+    lookTick_.stop();
+    wakeLook_.stop();
+  }
 }
 
 }  // namespace platform_internal

@@ -4,8 +4,11 @@
 // say so. Only the library's own .cpp files include this header.
 //
 // The engine looks (Engine::WatchChanges): SQLite at the query's own
-// connection every 80 ms, PostgreSQL through the notices of its
-// listening connection. This watch decides the calls.
+// connection, soon after the file system tells of a write to the database
+// and every 2 s otherwise (every 80 ms where it does not tell),
+// PostgreSQL through the notices of its listening connection. This watch
+// runs the looks at the engine's pace (ChangeLook::LookMs, and a look
+// soon when the engine wakes it) and decides the calls.
 //
 // Many changes make one call: the first call comes 100 ms after the
 // first notice (PostgreSQL) or at the look that finds the change (SQLite),
@@ -71,6 +74,7 @@ class ChangeWatch : public QObject {
   void Start(DatabaseImpl& connection);
   void Tick();
   void LookTick();
+  void Wake();
   void Found(int settleMs);
   void Call();
   void CallCurrent();
@@ -92,6 +96,7 @@ class ChangeWatch : public QObject {
   int retryMs_ = 0;           // the wait before the next try after a failed read
   QTimer tick_;       // the repeated call
   QTimer lookTick_;   // the engine's look, where it polls
+  QTimer wakeLook_;   // a look that the engine asked for
   QTimer first_;
   QElapsedTimer readStarted_;
   QElapsedTimer sinceRead_;

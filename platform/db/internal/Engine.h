@@ -99,9 +99,23 @@ class ChangeLook {
   // One look, while the rows are open and no change has been found since
   // the last read.
   virtual void Look() {}
+  // The wait from one look to the next while the engine Polls(), in ms;
+  // asked again after each look and each wake.
+  virtual int LookMs() const { return 80; }
+  // Set by the watch: asks it for a look soon, out of turn (the engine
+  // heard of a write).
+  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
   // When changes are looked for otherwise than the engine's usual way, a
   // sentence for the user that says how and why; "" otherwise.
   virtual std::string Note() const { return ""; }
+
+ protected:
+  void Wake() const {
+    if (wake_) wake_();
+  }
+
+ private:
+  std::function<void()> wake_;
 };
 
 class Engine {

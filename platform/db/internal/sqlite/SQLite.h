@@ -3,6 +3,8 @@
 // behind it. Only the library's own .cpp files include this header.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ class QSqlDatabase;
 namespace platform_internal {
 
 class Engine;
+class ChangeLook;
+struct DatabaseImpl;
 struct ReadFacts;
 struct FeedKeys;
 
@@ -87,6 +91,11 @@ std::uint64_t SQLiteStampSerial(const std::string& stamp);
 // while it commits: "" then. The connection's wait is set again
 // afterwards (ResumeSQLiteBusyWait with `busyTimeoutMs`).
 std::string SQLiteChangeStampNow(sqlite3* db, int busyTimeoutMs);
+
+// The look for changes of a query's tables on `connection` (the engine's
+// WatchChanges; SQLiteLook.cpp).
+std::unique_ptr<ChangeLook> MakeSQLiteLook(const DatabaseImpl& connection, std::function<DatabaseImpl*()> current,
+                                           std::function<void(int settleMs)> found);
 
 // ---- The engine's own reader ----
 // SQLite's C API on the connection that Qt SQL opened. Qt's forward-only

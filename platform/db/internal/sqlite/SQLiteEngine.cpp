@@ -180,36 +180,6 @@ const std::set<std::string>& SqliteKeywords() {
   return words;
 }
 
-// Every 80 ms (ChangeWatch.cpp), the query's own connection gives its change stamp,
-// without waiting for a lock: PRAGMA data_version changes when another
-// connection commits, another window's of the same program too. A stamp
-// other than the one taken before the rows were read means a change.
-// Nothing of the tables is read.
-class SQLiteLook : public ChangeLook {
- public:
-  SQLiteLook(Connection current, Found found) : current_(std::move(current)), found_(std::move(found)) {}
-
-  void BeforeRead(DatabaseImpl& connection) override { readStamp_ = SQLiteChangeStamp(SQLiteHandle(connection.db)); }
-  void AfterRead(const RowSet&) override { stamp_ = readStamp_; }
-  bool Polls() const override { return true; }
-
-  void Look() override {
-    DatabaseImpl* connection = current_();
-    if (!connection) return;
-    const QSqlDatabase& db = connection->db;
-    const std::string stamp = SQLiteChangeStampNow(SQLiteHandle(db), SQLiteBusyTimeout(db));
-    if (stamp.empty()) return;  // busy, or inside a transaction: another time
-    if (stamp_.empty()) stamp_ = stamp;
-    else if (stamp != stamp_) found_(0);
-  }
-
- private:
-  Connection current_;
-  Found found_;
-  std::string stamp_;      // of the rows
-  std::string readStamp_;  // taken before a read
-};
-
 class Sqlite final : public Engine {
  public:
   const char* QtDriver() const override { return "QSQLITE"; }
@@ -279,9 +249,9 @@ class Sqlite final : public Engine {
     ReadFacts here;
     return h && reader && SQLiteChangeStamp(reader) == stamp && InspectSQLite(h, sql, &here) && here.shareable;
   }
-  std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl&, ChangeLook::Connection current,
+  std::unique_ptr<ChangeLook> WatchChanges(const DatabaseImpl& connection, ChangeLook::Connection current,
                                            ChangeLook::Found found) const override {
-    return std::make_unique<SQLiteLook>(std::move(current), std::move(found));
+    return MakeSQLiteLook(connection, std::move(current), std::move(found));
   }
 
   std::string ChangeLogPosition(const QSqlDatabase& db, const std::string& table) const override {
