@@ -106,8 +106,14 @@ inline void PgExec(PGconn* c, const std::string& sql) {
 inline std::string PgAdminDatabase() { return PgValue("dbname").empty() ? "postgres" : PgValue("dbname"); }
 
 // A new database `name` on the server ("C" collation), with the shipped
-// script's schema and `rows` rows of RowSource(seed) (COPY). The caller
-// flushes and vacuums it as its measuring needs.
+// script's schema and `rows` rows of RowSource(seed) (COPY). The load is
+// not a change that anybody watches: Table1's triggers are off while it
+// runs, so that the change log does not take a row for each loaded row
+// (nor, in the one long statement, trim itself over and over: its row
+// trigger scans the whole log about every thousandth row: 100,000,
+// 200,000 and 400,000 rows in one statement took 2.0, 6.4 and 19.8 s, and
+// 3,000,000 had not been loaded after nine minutes). The caller flushes
+// and vacuums it as its measuring needs.
 inline void MakePgSampleDatabase(const std::string& name, int rows, unsigned seed) {
   PGconn* admin = PgConnect(PgAdminDatabase());
   PgExec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
@@ -116,6 +122,7 @@ inline void MakePgSampleDatabase(const std::string& name, int rows, unsigned see
   PGconn* c = PgConnect(name);
   for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
   PgExec(c, "DELETE FROM Table1");
+  PgExec(c, "ALTER TABLE Table1 DISABLE TRIGGER USER");
   PGresult* r = PQexec(c, "COPY Table1 (SEQNUM, CODE, DESCRIPTION) FROM STDIN");
   if (PQresultStatus(r) != PGRES_COPY_IN) Die("COPY failed");
   PQclear(r);
@@ -131,6 +138,7 @@ inline void MakePgSampleDatabase(const std::string& name, int rows, unsigned see
   if (PQresultStatus(r) != PGRES_COMMAND_OK) Die(std::string("COPY: ") + PQerrorMessage(c));
   PQclear(r);
   while ((r = PQgetResult(c))) PQclear(r);
+  PgExec(c, "ALTER TABLE Table1 ENABLE TRIGGER USER");
   PQfinish(c);
 }
 

@@ -5,7 +5,8 @@
 //     the list order), made by this program while P watching programs
 //     (two windows each) run: the client CPU per window and change, the
 //     server CPU per program and change (PostgreSQL: the CPU time of every
-//     server process but the writer's own backend), and the time from the
+//     server process but the writer's own backend; per change also with
+//     the writer's, the whole cost of a change), and the time from the
 //     commit until every window has listed the row and painted;
 //   - a window's own Add, Update and Delete: from the click until the list
 //     is current and painted;
@@ -479,6 +480,9 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
     if (ReadLine(c.out) != "ready") Die("a watching program did not start");
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   const double serverStart = pg ? ServerCpuMs(writer.Backend()) : 0;
+  // The same with the writer's backend: the change itself and its log
+  // entry, for the whole server's cost of a change.
+  const double serverTotalStart = pg ? ServerCpuMs(0) : 0;
   for (int i = 0; i < s.changes; ++i) {
     // A moving update: the row goes elsewhere in the list's order.
     writer.Exec("UPDATE Table1 SET DESCRIPTION = '" + std::string(1, static_cast<char>('A' + random() % 26)) +
@@ -491,6 +495,7 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const double serverMs = pg ? ServerCpuMs(writer.Backend()) - serverStart : 0;
+  const double serverTotalMs = pg ? ServerCpuMs(0) - serverTotalStart : 0;
   std::vector<double> cpu, idle, latency, latencyMax, patch;
   double patches = 0, fullReads = 0, missed = 0, correct = 1;
   for (Child& c : watchers) {
@@ -532,7 +537,10 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
                 serverCpuInTicks ? "backends' CPU in clock ticks, /proc/PID/stat" : "backends' CPU in ns, /proc/PID/schedstat");
     Line(at + "_server_cpu_per_change", serverMs / s.changes, "ms", "keyed_read_server_cpu", keyedServerMs * s.programs * 2);
     Goal(at + "_server_cpu_per_program", perProgram, "ms", 2, perProgram <= 2);
-    if (s.programs >= 20) Goal(at + "_server_cpu_per_change", serverMs / s.changes, "ms", 50, serverMs / s.changes <= 50);
+    const double totalPerChange = serverTotalMs / s.changes;
+    Line(at + "_server_cpu_per_change_with_the_writer", totalPerChange, "ms", "keyed_read_server_cpu",
+         keyedServerMs * (s.programs * 2 + 1));
+    if (s.programs >= 20) Goal(at + "_server_cpu_per_change", totalPerChange, "ms", 50, totalPerChange <= 50);
   }
   Line(at + "_own_add", o["own_add_ms"], "ms", "keyed_read", keyedMs);
   Line(at + "_own_update", o["own_update_ms"], "ms", "keyed_read", keyedMs);
