@@ -7,8 +7,11 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <deque>
 #include <set>
 
+#include "../DatabaseImpl.h"
 #include "../Engine.h"
 #include "PostgreSQL.h"
 
@@ -39,6 +42,45 @@ std::string Literal(const char* text) {
   return quoted + "'";
 }
 
+// The last reads of the change log in this program, each from a position
+// of a table of a server: a query at that position takes what another
+// read (the other windows on the table usually read at the same moment,
+// on the same notice), so that the server runs one log read per program
+// and table, not one per window. A read stays true while no change was
+// made or found since (ChangeEpoch): the change that comes after it is
+// found again, and the query reads the log from the read's new position
+// then. The reads are made and taken on the user-interface thread.
+struct SharedLogRead {
+  std::string server, table, from;
+  std::size_t most = 0;
+  std::uint64_t epoch = 0;
+  std::chrono::steady_clock::time_point at;
+  FeedKeys keys;
+};
+constexpr std::size_t kSharedLogReads = 8;
+constexpr auto kSharedLogReadFor = std::chrono::seconds(2);
+
+std::deque<SharedLogRead>& SharedLogReads() {
+  static std::deque<SharedLogRead> reads;
+  return reads;
+}
+
+std::string ServerOf(pg_conn* connection) {
+  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  return text(PQhost(connection)) + "\n" + text(PQport(connection)) + "\n" + text(PQdb(connection)) + "\n" +
+         text(PQuser(connection));
+}
+
+const SharedLogRead* FindSharedLogRead(const std::string& server, const std::string& table, const std::string& from,
+                                       std::size_t most) {
+  const auto now = std::chrono::steady_clock::now();
+  for (const SharedLogRead& r : SharedLogReads())
+    if (r.epoch == ChangeEpoch() && now - r.at < kSharedLogReadFor && r.most == most && r.from == from &&
+        r.table == table && r.server == server)
+      return &r;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string PostgreSQLChangeLogPosition(pg_conn* connection, const std::string& table) {
@@ -56,6 +98,12 @@ std::string PostgreSQLChangeLogPosition(pg_conn* connection, const std::string& 
 bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, const std::string& table,
                              std::size_t most, FeedKeys& out) {
   out = FeedKeys{};
+  if (!connection) return false;
+  const std::string server = ServerOf(connection);
+  if (const SharedLogRead* shared = FindSharedLogRead(server, table, position, most)) {
+    out = shared->keys;
+    return true;
+  }
   // One statement, so one snapshot: the new position and the entries that
   // it sees and the old one did not. Entries removed that the old position
   // had not seen make a gap (the trim keeps the last removed id).
@@ -93,6 +141,11 @@ bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, c
     if (seen.insert(joined).second) out.keys.push_back(std::move(key));
   }
   PQclear(r);
+  if (ok) {
+    std::deque<SharedLogRead>& reads = SharedLogReads();
+    if (reads.size() >= kSharedLogReads) reads.pop_front();
+    reads.push_back({server, table, position, most, ChangeEpoch(), std::chrono::steady_clock::now(), out});
+  }
   return ok;
 }
 
