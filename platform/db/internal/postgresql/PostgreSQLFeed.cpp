@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "../DatabaseImpl.h"
@@ -81,16 +82,45 @@ const SharedLogRead* FindSharedLogRead(const std::string& server, const std::str
   return nullptr;
 }
 
+// Per server: whether the database has the log's reader function.
+std::map<std::string, bool>& LogReader() {
+  static std::map<std::string, bool> servers;
+  return servers;
+}
+
+// Both give, in one snapshot: a first row with that snapshot and whether
+// entries that the position had not seen were removed (the trim keeps the
+// last removed id: a gap), and a row for each entry that the snapshot sees
+// and the position did not (however their commits were ordered), with its
+// key columns.
+constexpr const char* kReadByFunction = "select * from vornik_changes_since($1::pg_snapshot, $2)";
+constexpr const char* kReadByStatement =
+    "with now as (select pg_current_snapshot() as snap) "
+    "select (select snap::text from now), "
+    "coalesce((select upto >= pg_snapshot_xmin($1::pg_snapshot) from vornik_change_trim where id = 1), true), "
+    "l.tab is not null, l.k1, l.k2, l.k3, l.k4 "
+    "from now left join vornik_change_log l on l.xid >= pg_snapshot_xmin($1::pg_snapshot) "
+    "and not pg_visible_in_snapshot(l.xid, $1::pg_snapshot) and pg_visible_in_snapshot(l.xid, now.snap) "
+    "and l.tab = (select relname from pg_class where oid = to_regclass($2))";
+
 }  // namespace
 
 std::string PostgreSQLChangeLogPosition(pg_conn* connection, const std::string& table) {
-  // Insert, update, delete and truncate each write to the log.
+  // Insert, update, delete and truncate each write to the log, through
+  // vornik_log_change() or the table's own vornik_log_change_<table>().
+  // A database made before vornik_changes_since() is read by the
+  // statement that it stands for.
   PGresult* r = Query(connection,
-                      "select pg_current_snapshot()::text where (select count(*) from pg_trigger "
-                      "where tgrelid = to_regclass($1) and tgfoid = to_regproc('vornik_log_change')) >= 4",
+                      "select pg_current_snapshot()::text, "
+                      "to_regprocedure('vornik_changes_since(pg_snapshot,text)') is not null "
+                      "where (select count(*) from pg_trigger t join pg_proc p on p.oid = t.tgfoid "
+                      "where t.tgrelid = to_regclass($1) and p.proname like 'vornik\\_log\\_change%') >= 4",
                       {table});
   std::string position;
-  if (r && PQntuples(r) == 1) position = PQgetvalue(r, 0, 0);
+  if (r && PQntuples(r) == 1) {
+    position = PQgetvalue(r, 0, 0);
+    LogReader()[ServerOf(connection)] = std::string(PQgetvalue(r, 0, 1)) == "t";
+  }
   PQclear(r);
   return position;
 }
@@ -104,25 +134,20 @@ bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, c
     out = shared->keys;
     return true;
   }
-  // One statement, so one snapshot: the new position and the entries that
-  // it sees and the old one did not. Entries removed that the old position
-  // had not seen make a gap (the trim keeps the last removed id).
-  PGresult* r = Query(
-      connection,
-      "with now as (select pg_current_snapshot() as snap) "
-      "select (select snap::text from now), "
-      "coalesce((select upto >= pg_snapshot_xmin($1::pg_snapshot) from vornik_change_trim where id = 1), true), "
-      "l.tab is not null, l.k1, l.k2, l.k3, l.k4 "
-      "from now left join vornik_change_log l on l.xid >= pg_snapshot_xmin($1::pg_snapshot) "
-      "and not pg_visible_in_snapshot(l.xid, $1::pg_snapshot) and pg_visible_in_snapshot(l.xid, now.snap) "
-      "and l.tab = (select relname from pg_class where oid = to_regclass($2)) "
-      "order by l.seq",
-      {position, table});
+  // One statement, so one snapshot. The function, where the database has
+  // it; once it fails, the statement.
+  bool& byFunction = LogReader()[server];
+  PGresult* r = byFunction ? Query(connection, kReadByFunction, {position, table}) : nullptr;
+  if (!r) {
+    byFunction = false;
+    r = Query(connection, kReadByStatement, {position, table});
+  }
   if (!r) return false;
   const int rows = PQntuples(r);
   bool ok = rows > 0 && std::string(PQgetvalue(r, 0, 1)) == "f";
   if (ok) out.position = PQgetvalue(r, 0, 0);
   std::set<std::string> seen;
+  // The statement's first row may be an entry; the function's never is.
   for (int i = 0; ok && i < rows && !out.many; ++i) {
     if (std::string(PQgetvalue(r, i, 2)) != "t") continue;
     FeedKeys::Key key;
