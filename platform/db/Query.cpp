@@ -731,7 +731,8 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
     }
     if (keys.many) return refuse("more changed rows than a keyed read is worth");
     if (!keys.keys.empty()) {
-      SharedRows changed = ReadKeyedShared(engine, connection.db, KeyedRead(sql_->Text(), keyNames, keys), keys.position);
+      SharedRows changed = ReadKeyedShared(engine, connection.db, KeyedRead(sql_->Text(), keyNames, keys),
+                                           keys.shareable ? keys.position : std::string());
       if (!changed || changed->columnNames != names) return refuse("the keyed read did not give the list's columns");
       SharedRows rows = impl.rows;
       std::string why;

@@ -28,7 +28,9 @@ std::deque<SharedRead>& SharedReads() {
 
 SharedRows ReadKeyedShared(const Engine& engine, const QSqlDatabase& db, const std::string& keyedRead,
                            const std::string& position) {
-  const std::string server = position.empty() ? "" : engine.ReaderKey(db);
+  // Inside a transaction the rows may hold what it has not committed:
+  // they are for this query alone.
+  const std::string server = position.empty() || engine.InTransaction(db) ? "" : engine.ReaderKey(db);
   std::deque<SharedRead>& reads = SharedReads();
   const auto now = std::chrono::steady_clock::now();
   if (!server.empty())

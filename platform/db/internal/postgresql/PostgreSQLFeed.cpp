@@ -1,9 +1,12 @@
 // PostgreSQL's change log: triggers (the sample script's: one per changed
 // row) write the keys of the changed rows, each entry with its
-// transaction's id. A
-// reader's position is the snapshot of its last read: the entries that it
-// has not seen are those whose transactions that snapshot did not see,
-// however their commits were ordered.
+// transaction's id. A reader's position is the snapshot of its last read:
+// the entries that it has not seen are those whose transactions that
+// snapshot did not see, however their commits were ordered. The log is
+// read through the database's vornik_changes_since() where it has one
+// (its statements planned once per server connection), else by the
+// statement that the function stands for; a program's queries at one
+// position share one read.
 
 #include <libpq-fe.h>
 
@@ -166,6 +169,8 @@ bool PostgreSQLReadChangeLog(pg_conn* connection, const std::string& position, c
     if (seen.insert(joined).second) out.keys.push_back(std::move(key));
   }
   PQclear(r);
+  // Read outside a transaction (Query): what it saw is committed.
+  out.shareable = ok;
   if (ok) {
     std::deque<SharedLogRead>& reads = SharedLogReads();
     if (reads.size() >= kSharedLogReads) reads.pop_front();
