@@ -767,7 +767,7 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
                 serverCpuInTicks ? tickMs / s.changes : 0.0,
                 serverCpuInTicks ? "backends' CPU in clock ticks, /proc/PID/stat" : "backends' CPU in ns, /proc/PID/schedstat");
     Line(at + "_server_cpu_per_change", serverMs / s.changes, "ms", "keyed_read_server_cpu", keyedServerMs * s.programs * 2);
-    std::printf("%s_statements_per_program_and_change: %.2f (floor: 2, a keyed read per window)\n", at.c_str(),
+    std::printf("%s_statements_per_program_and_change: %.2f (floor: 1, the keyed read of the changed row)\n", at.c_str(),
                 statements / s.changes / s.programs);
     Goal(at + "_server_cpu_per_program", perProgram, "ms", 2, perProgram <= 2);
     if (s.programs >= 20) Goal(at + "_server_cpu_per_change", serverMs / s.changes, "ms", 50, serverMs / s.changes <= 50);
