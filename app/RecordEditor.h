@@ -21,6 +21,9 @@ struct KeptRow {
   // Where the row is likely to be (the list followed a patch's steps): it
   // is looked at first; -1 for no guess.
   int near = -1;
+  // A patch left the row as it was, at `near` (its key was not among the
+  // changed ones): the boxes that show it stay as they are.
+  bool unchanged = false;
 };
 
 // True when the list query's current row holds the kept key.
@@ -51,8 +54,11 @@ void SelectListedRow(Form& form) {
   int row = 0;
   if (!kept.key.empty() && HoldsKept(list, kept, kept.near)) row = kept.near;
   else if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  // The row that the boxes show, which no change touched, is shown as it
+  // is: read again, it would give what they hold.
+  const bool shown = kept.unchanged && row == kept.near && form.ListBox1->ItemIndex() == kept.near;
   form.ListBox1->SetItemIndex(row);
-  if (!form.InNewRowMode()) form.ListBox1Click(&form);
+  if (!form.InNewRowMode() && !shown) form.ListBox1Click(&form);
 }
 
 // FillListBoxAfterOpen: the list holds the descriptions of the query's
@@ -138,6 +144,9 @@ bool PatchList(Form& form) {
   // the next puts in a row of its key (it moved), it is there.
   int& near = form.KeptListRow.near;
   near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
+  // Until a step takes the kept row out (the after-open handler, which
+  // runs at the end of a patch, sees it).
+  form.KeptListRow.unchanged = near >= 0;
   int takenOut = -1;  // where the kept row was taken out, if it was
   const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
     if (e.inserted) {
@@ -148,9 +157,11 @@ bool PatchList(Form& form) {
     } else {
       items.Delete(e.row);
       if (near > e.row) --near;
-      else if (near == e.row) near = -1, takenOut = e.row;
+      else if (near == e.row) near = -1, takenOut = e.row, form.KeptListRow.unchanged = false;
     }
   });
+  // A list read whole shows the kept row afresh.
+  if (!patched) form.KeptListRow.unchanged = false;
   return patched;
 }
 

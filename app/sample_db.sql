@@ -44,16 +44,17 @@ CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Tab
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change();
 -- The change log: the keys of the rows that each statement changed, with
 -- the writing transaction's id, so that the windows read only those rows
--- again; a TRUNCATE writes an entry without a key (read whole). Row
--- triggers with fixed statements (planned once per connection) cost a
--- single-row change about a third of what statement triggers that build
--- their statement from the transition tables did. A key value is
--- written as its JSON text, which is its text for integers, numbers and
--- texts (the keys that the windows patch by). About one statement in a
--- thousand removes the entries older than ten minutes (of finished
--- transactions: it sees no others), and notes the newest id it removed: a
--- window that had not seen them reads whole. The function serves any
--- table: its arguments name the key's columns (at most four).
+-- again; a TRUNCATE writes an entry without a key (read whole). A table's
+-- row triggers call a function of its own that writes its key columns'
+-- text (at most four: k1 to k4), with fixed statements that are planned
+-- once per connection: a change costs an insert into the log, not a
+-- conversion of the whole row. About one statement in a thousand removes
+-- the entries older than ten minutes (of finished transactions: it sees no
+-- others), and notes the newest id it removed: a window that had not seen
+-- them reads whole. vornik_log_change(key columns...) serves any table
+-- (the key through the row's JSON, which costs more) and TRUNCATE.
+-- vornik_changes_since() is the windows' read of the log: a function, so
+-- that the server plans its statements once per connection.
 --@postgresql
 CREATE TABLE vornik_change_log (seq bigserial PRIMARY KEY, xid xid8 NOT NULL DEFAULT pg_current_xact_id(), at timestamptz NOT NULL DEFAULT clock_timestamp(), tab name NOT NULL, k1 text, k2 text, k3 text, k4 text);
 --@postgresql
@@ -63,17 +64,26 @@ CREATE TABLE vornik_change_trim (id int PRIMARY KEY, upto xid8 NOT NULL);
 --@postgresql
 INSERT INTO vornik_change_trim VALUES (1, '0');
 --@postgresql
+CREATE OR REPLACE FUNCTION vornik_trim_change_log() RETURNS void LANGUAGE plpgsql AS
+  $$BEGIN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END$$;
+--@postgresql
 CREATE OR REPLACE FUNCTION vornik_log_change() RETURNS trigger LANGUAGE plpgsql AS
-  $$DECLARE o jsonb; j jsonb; col text; n int; k1 text; k2 text; k3 text; k4 text; m1 text; m2 text; m3 text; m4 text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN k1 := o->>col; ELSIF n = 2 THEN k2 := o->>col; ELSIF n = 3 THEN k3 := o->>col; ELSE k4 := o->>col; END IF; END LOOP; INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, k1, k2, k3, k4); END IF; IF TG_OP <> 'DELETE' THEN j := to_jsonb(NEW); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN m1 := j->>col; ELSIF n = 2 THEN m2 := j->>col; ELSIF n = 3 THEN m3 := j->>col; ELSE m4 := j->>col; END IF; END LOOP; IF TG_OP = 'INSERT' OR (m1, m2, m3, m4) IS DISTINCT FROM (k1, k2, k3, k4) THEN INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, m1, m2, m3, m4); END IF; END IF; IF random() < 0.001 THEN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END IF; RETURN NULL; END$$;
+  $$DECLARE o jsonb; j jsonb; col text; n int; k1 text; k2 text; k3 text; k4 text; m1 text; m2 text; m3 text; m4 text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN k1 := o->>col; ELSIF n = 2 THEN k2 := o->>col; ELSIF n = 3 THEN k3 := o->>col; ELSE k4 := o->>col; END IF; END LOOP; INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, k1, k2, k3, k4); END IF; IF TG_OP <> 'DELETE' THEN j := to_jsonb(NEW); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN m1 := j->>col; ELSIF n = 2 THEN m2 := j->>col; ELSIF n = 3 THEN m3 := j->>col; ELSE m4 := j->>col; END IF; END LOOP; IF TG_OP = 'INSERT' OR (m1, m2, m3, m4) IS DISTINCT FROM (k1, k2, k3, k4) THEN INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, m1, m2, m3, m4); END IF; END IF; IF random() < 0.001 THEN PERFORM vornik_trim_change_log(); END IF; RETURN NULL; END$$;
+--@postgresql
+CREATE OR REPLACE FUNCTION vornik_log_change_table1() RETURNS trigger LANGUAGE plpgsql AS
+  $$BEGIN IF TG_OP <> 'INSERT' THEN INSERT INTO vornik_change_log (tab, k1) VALUES (TG_TABLE_NAME, OLD.seqnum::text); END IF; IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND NEW.seqnum IS DISTINCT FROM OLD.seqnum) THEN INSERT INTO vornik_change_log (tab, k1) VALUES (TG_TABLE_NAME, NEW.seqnum::text); END IF; IF random() < 0.001 THEN PERFORM vornik_trim_change_log(); END IF; RETURN NULL; END$$;
+--@postgresql
+CREATE OR REPLACE FUNCTION vornik_changes_since(since pg_snapshot, tablename text) RETURNS TABLE (now_seen text, gap boolean, entry boolean, c1 text, c2 text, c3 text, c4 text) LANGUAGE plpgsql STABLE AS
+  $$DECLARE seen pg_snapshot := pg_current_snapshot(); BEGIN RETURN QUERY SELECT seen::text, coalesce((SELECT t.upto >= pg_snapshot_xmin(since) FROM vornik_change_trim t WHERE t.id = 1), true), false, NULL::text, NULL::text, NULL::text, NULL::text; RETURN QUERY SELECT NULL::text, NULL::boolean, true, l.k1, l.k2, l.k3, l.k4 FROM vornik_change_log l WHERE l.xid >= pg_snapshot_xmin(since) AND NOT pg_visible_in_snapshot(l.xid, since) AND pg_visible_in_snapshot(l.xid, seen) AND l.tab = (SELECT c.relname FROM pg_class c WHERE c.oid = to_regclass(tablename)); END$$;
 --@postgresql
 CREATE TRIGGER Table1LoggedInsert AFTER INSERT ON Table1
-  FOR EACH ROW EXECUTE FUNCTION vornik_log_change('seqnum');
+  FOR EACH ROW EXECUTE FUNCTION vornik_log_change_table1();
 --@postgresql
 CREATE TRIGGER Table1LoggedUpdate AFTER UPDATE ON Table1
-  FOR EACH ROW EXECUTE FUNCTION vornik_log_change('seqnum');
+  FOR EACH ROW EXECUTE FUNCTION vornik_log_change_table1();
 --@postgresql
 CREATE TRIGGER Table1LoggedDelete AFTER DELETE ON Table1
-  FOR EACH ROW EXECUTE FUNCTION vornik_log_change('seqnum');
+  FOR EACH ROW EXECUTE FUNCTION vornik_log_change_table1();
 --@postgresql
 CREATE TRIGGER Table1LoggedTruncate AFTER TRUNCATE ON Table1
   FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change();

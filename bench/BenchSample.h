@@ -94,6 +94,16 @@ inline PGconn* PgConnect(const std::string& dbname) {
   return c;
 }
 
+// The same on another server: `server` its host, port and user as
+// connection settings.
+inline PGconn* PgConnect(const std::string& dbname, const std::string& server) {
+  const std::string info = server + " dbname=" + dbname;
+  PGconn* c = PQconnectdb(info.c_str());
+  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  return c;
+}
+
 inline void PgExec(PGconn* c, const std::string& sql) {
   PGresult* r = PQexec(c, sql.c_str());
   const auto s = PQresultStatus(r);
@@ -157,6 +167,7 @@ class TableUser {
     if (engine == "SQLite") {
       if (sqlite3_open(std::getenv("VORNIK_BENCH_DB"), &sqlite_) != SQLITE_OK) Die("cannot open the table");
       sqlite3_busy_timeout(sqlite_, 5000);
+      SqliteExec(sqlite_, "PRAGMA foreign_keys = ON");  // as the program's connections have it
     } else {
       pg_ = PgConnect(std::getenv("VORNIK_BENCH_PGDB"));
     }

@@ -10,7 +10,11 @@
 //     commit until every window has listed the row and painted;
 //   - a window's own Add, Update and Delete: from the click until the list
 //     is current and painted;
-//   - what the log triggers add to a single-row change.
+//   - the statements that a program sends per change (PostgreSQL: the
+//     transactions of the bench's database in the server's statistics);
+//   - what the log triggers add to a single-row change, on the throwaway
+//     server (fsync and synchronous_commit off) and, on PostgreSQL, on a
+//     second cluster with the default durability, made for that line.
 // Each figure is printed next to its floor from the same run: a keyed read
 // of the changed row through the sqlite3 C API or libpq (its time, and on
 // PostgreSQL the server CPU it costs), and the change without the log
@@ -46,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -154,6 +159,111 @@ double ServerCpuMs(int except) {
   return total;
 }
 
+// The statements of the bench's database that the servers' backends ran
+// (their transactions: each statement outside a transaction is one), as
+// the statistics count them (a backend reports them within a second of
+// going idle, or ten seconds later when it reported within the last
+// second, and as it ends). The writer's own are reported first.
+double PgTransactions(PGconn* c) {
+  PQclear(PQexec(c, "select pg_stat_force_next_flush()"));
+  PGresult* r = PQexec(c, "select xact_commit + xact_rollback from pg_stat_database where datname = current_database()");
+  const double n = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? std::atof(PQgetvalue(r, 0, 0)) : -1;
+  PQclear(r);
+  return n;
+}
+
+// A second throwaway PostgreSQL cluster with the server's default
+// durability (fsync and synchronous_commit on), as a user's server has it,
+// for the log triggers' cost alone: made in a temporary folder with the
+// binaries that scripts/pg-test-server.sh uses, listening on a socket in
+// that folder only, and removed at the end. Run as the test servers' user
+// when the bench runs as root.
+class DurableServer {
+ public:
+  DurableServer() : folder_("vornik-feed-durable") {
+    std::vector<std::string> found;
+    if (DIR* d = opendir("/usr/lib/postgresql")) {
+      while (dirent* e = readdir(d))
+        if (std::filesystem::exists(std::string("/usr/lib/postgresql/") + e->d_name + "/bin/initdb"))
+          found.push_back(std::string("/usr/lib/postgresql/") + e->d_name + "/bin");
+      closedir(d);
+    }
+    if (found.empty()) return;
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+      return std::atoi(a.c_str() + 20) < std::atoi(b.c_str() + 20);
+    });
+    bin_ = found.back();
+    dir_ = folder_.String();
+    user_ = PgValue("user");
+    if (geteuid() == 0) {
+      as_ = "runuser -u '" + user_ + "' -- ";
+      if (std::system(("chown '" + user_ + "' '" + dir_ + "'").c_str()) != 0) return;
+    }
+    const std::string data = dir_ + "/data";
+    if (std::system((as_ + bin_ + "/initdb -D '" + data + "' -U '" + user_ + "' --auth=trust --encoding=UTF8 --locale=C --no-sync >'" +
+                     dir_ + "/initdb.log' 2>&1").c_str()) != 0)
+      return;
+    std::ofstream(data + "/postgresql.conf", std::ios::app)
+        << "listen_addresses = ''\nunix_socket_directories = '" << dir_ << "'\nport = 5432\n";
+    started_ = std::system((as_ + bin_ + "/pg_ctl -D '" + data + "' -l '" + dir_ + "/server.log' -w -t 60 start >/dev/null 2>&1").c_str()) == 0;
+  }
+  ~DurableServer() {
+    if (started_) (void)std::system((as_ + bin_ + "/pg_ctl -D '" + dir_ + "/data' -m fast -w stop >/dev/null 2>&1").c_str());
+  }
+  DurableServer(const DurableServer&) = delete;
+  DurableServer& operator=(const DurableServer&) = delete;
+  bool Started() const { return started_; }
+  std::string Settings() const { return "host=" + dir_ + " port=5432 user=" + user_; }
+
+ private:
+  vornik_test::TempFolder folder_;
+  std::string bin_, dir_, user_, as_;
+  bool started_ = false;
+};
+
+// A single-row change with the log triggers and without them: rounds of
+// `each` changes, alternating, so that the machine's drift falls on both;
+// the medians of the rounds' means.
+struct TriggerCost {
+  double with = 0, without = 0;
+};
+TriggerCost MeasureTriggers(const std::function<void(const std::string&)>& exec, bool pg, int rows, int rounds, int each) {
+  std::mt19937 random(static_cast<unsigned>(rows) + 7);
+  auto changes = [&](int n) {
+    const auto t = Clock::now();
+    for (int i = 0; i < n; ++i)
+      exec("UPDATE Table1 SET CODE = 'T" + std::to_string(i) + "' WHERE SEQNUM = " +
+           std::to_string(1 + static_cast<int>(random() % static_cast<unsigned>(rows))));
+    return MsSince(t) / n;
+  };
+  std::vector<std::string> logged;
+  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, pg ? "postgresql" : "sqlite"))
+    if (statement.find("Table1Logged") != std::string::npos) logged.push_back(statement);
+  std::vector<double> with, without;
+  changes(each);  // warm
+  auto drop = [&] {
+    for (const char* t : {"Insert", "Update", "Delete", "Truncate"})
+      if (pg || std::strcmp(t, "Truncate") != 0) exec(std::string("DROP TRIGGER Table1Logged") + t + (pg ? " ON Table1" : ""));
+  };
+  auto create = [&] {
+    for (const std::string& statement : logged) exec(statement);
+  };
+  // With, without, without, with, ...: neither comes first more often.
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      with.push_back(changes(each));
+      drop();
+      without.push_back(changes(each));
+    } else {
+      without.push_back(changes(each));
+      create();
+      with.push_back(changes(each));
+    }
+  }
+  if (rounds % 2 == 1) create();
+  return {Median(with), Median(without)};
+}
+
 // ---- the writer: this program's own connection ----
 
 class Writer : public bench::TableUser {
@@ -175,6 +285,7 @@ class Writer : public bench::TableUser {
     }
   }
   int Backend() const { return pg_ ? PQbackendPID(pg_) : 0; }
+  PGconn* Pg() const { return pg_; }
 };
 
 // ---- a watching program ----
@@ -448,26 +559,30 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   const double keyedServerMs = pg ? (ServerCpuMs(0) - serverBefore) / reads : 0;
 
   // What the log triggers add to a single-row change.
-  auto changes = [&](int n) {
-    const auto t = Clock::now();
-    for (int i = 0; i < n; ++i)
-      writer.Exec("UPDATE Table1 SET CODE = 'T" + std::to_string(i) + "' WHERE SEQNUM = " +
-                  std::to_string(1 + static_cast<int>(random() % static_cast<unsigned>(rows))));
-    return MsSince(t) / n;
-  };
-  std::vector<std::string> logged;
-  for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, pg ? "postgresql" : "sqlite"))
-    if (statement.find("Table1Logged") != std::string::npos) logged.push_back(statement);
-  std::vector<double> with, without;
-  for (int round = 0; round < 3; ++round) {
-    with.push_back(changes(300));
-    for (const char* t : {"Insert", "Update", "Delete", "Truncate"})
-      if (pg || std::strcmp(t, "Truncate") != 0)
-        writer.Exec(std::string("DROP TRIGGER Table1Logged") + t + (pg ? " ON Table1" : ""));
-    without.push_back(changes(300));
-    for (const std::string& statement : logged) writer.Exec(statement);
+  const TriggerCost triggers = MeasureTriggers([&](const std::string& sql) { writer.Exec(sql); }, pg, rows, 9, 200);
+  const double triggerMs = triggers.with, bareMs = triggers.without;
+  // The same on a server that writes each commit to disk.
+  TriggerCost durable;
+  if (pg) {
+    DurableServer server;
+    if (server.Started()) {
+      const std::string name = std::string(std::getenv("VORNIK_BENCH_PGDB")) + "_durable";
+      PGconn* admin = PgConnect("postgres", server.Settings());
+      PgExec(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+      PQfinish(admin);
+      PGconn* c = PgConnect(name, server.Settings());
+      for (const std::string& statement : SplitSqlScript(kSampleDatabaseScript, "postgresql")) PgExec(c, statement);
+      PgExec(c, "ALTER TABLE Table1 DISABLE TRIGGER USER");
+      PgExec(c, "INSERT INTO Table1 SELECT i, 'C' || i, md5(i::text) FROM generate_series(7, " + std::to_string(rows) + ") AS i");
+      PgExec(c, "ALTER TABLE Table1 ENABLE TRIGGER USER");
+      PgExec(c, "DELETE FROM vornik_change_log");
+      PgExec(c, "VACUUM ANALYZE");
+      durable = MeasureTriggers([&](const std::string& sql) { PgExec(c, sql); }, true, rows, 9, 100);
+      PQfinish(c);
+    } else {
+      std::printf("PostgreSQL_durable: not measured (no second cluster could be made)\n");
+    }
   }
-  const double triggerMs = Median(with), bareMs = Median(without);
 
   // A window's own changes.
   Child own = Spawn("own");
@@ -478,11 +593,14 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   for (int i = 0; i < s.programs; ++i) watchers.push_back(Spawn("watch"));
   for (Child& c : watchers)
     if (ReadLine(c.out) != "ready") Die("a watching program did not start");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  // On PostgreSQL until the programs' backends have reported the
+  // statements of their start.
+  std::this_thread::sleep_for(std::chrono::milliseconds(pg ? 11000 : 3500));
   const double serverStart = pg ? ServerCpuMs(writer.Backend()) : 0;
   // The same with the writer's backend: the change itself and its log
   // entry, for the whole server's cost of a change.
   const double serverTotalStart = pg ? ServerCpuMs(0) : 0;
+  const double transactionsStart = pg ? PgTransactions(writer.Pg()) : 0;
   for (int i = 0; i < s.changes; ++i) {
     // A moving update: the row goes elsewhere in the list's order.
     writer.Exec("UPDATE Table1 SET DESCRIPTION = '" + std::string(1, static_cast<char>('A' + random() % 26)) +
@@ -512,6 +630,10 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
     missed += w["missed"];
     correct = std::min(correct, w["correct"]);
   }
+  // The programs' statements, reported as their backends ended: all but
+  // the writer's changes, its first count and its flush before the last.
+  if (pg) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const double statements = pg ? PgTransactions(writer.Pg()) - transactionsStart - s.changes - 2 : 0;
   const std::string at = engine + "_" + label;
   std::printf("%s_programs: %d (two windows each), %d changes %d ms apart; patched %g, read whole %g, missed %g, "
               "lists of the right size %s\n",
@@ -536,6 +658,8 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
                 serverCpuInTicks ? tickMs / s.changes : 0.0,
                 serverCpuInTicks ? "backends' CPU in clock ticks, /proc/PID/stat" : "backends' CPU in ns, /proc/PID/schedstat");
     Line(at + "_server_cpu_per_change", serverMs / s.changes, "ms", "keyed_read_server_cpu", keyedServerMs * s.programs * 2);
+    std::printf("%s_statements_per_program_and_change: %.2f (floor: 1, the keyed read of the changed row)\n", at.c_str(),
+                statements / s.changes / s.programs);
     Goal(at + "_server_cpu_per_program", perProgram, "ms", 2, perProgram <= 2);
     const double totalPerChange = serverTotalMs / s.changes;
     Line(at + "_server_cpu_per_change_with_the_writer", totalPerChange, "ms", "keyed_read_server_cpu",
@@ -554,6 +678,11 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   Line(at + "_change_with_log_triggers", triggerMs, "ms", "without_log_triggers", bareMs);
   const double share = (triggerMs - bareMs) / bareMs * 100;
   Goal(at + "_log_triggers_cost", share, "%", 5, share <= 5);
+  if (durable.without > 0) {
+    Line(at + "_durable_change_with_log_triggers", durable.with, "ms", "without_log_triggers", durable.without);
+    const double durableShare = (durable.with - durable.without) / durable.without * 100;
+    Goal(at + "_durable_log_triggers_cost", durableShare, "%", 5, durableShare <= 5);
+  }
   std::fflush(stdout);
 }
 

@@ -151,7 +151,15 @@ void platform_internal::AfterStatement(DatabaseImpl& connection) {
   else if (link->holder == &connection) link->holder = nullptr;
 }
 
+namespace {
+std::uint64_t changeEpoch = 0;
+}  // namespace
+
+std::uint64_t platform_internal::ChangeEpoch() { return changeEpoch; }
+void platform_internal::NoteChange() { ++changeEpoch; }
+
 void platform_internal::NoteWrite(DatabaseImpl& connection) {
+  NoteChange();
   if (SharedLink* link = connection.link.get()) {
     ++link->writes;
     ++link->writesBy[&connection];

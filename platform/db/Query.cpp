@@ -26,6 +26,7 @@
 #include "internal/DatabaseImpl.h"
 #include "internal/Engine.h"
 #include "internal/ResultCache.h"
+#include "internal/SharedKeyedRead.h"
 #include "../Translate.h"
 
 using platform_internal::DataSetImpl;
@@ -643,6 +644,7 @@ void TQuery::EndWrite(bool commit) {
   if (commit) {
     try {
       RunText(connection, "COMMIT");
+      platform_internal::NoteChange();
       return;
     } catch (const EDatabaseError&) {
       try {
@@ -729,7 +731,8 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
     }
     if (keys.many) return refuse("more changed rows than a keyed read is worth");
     if (!keys.keys.empty()) {
-      SharedRows changed = engine.ReadRaw(connection.db, KeyedRead(sql_->Text(), keyNames, keys), nullptr);
+      SharedRows changed = ReadKeyedShared(engine, connection.db, KeyedRead(sql_->Text(), keyNames, keys),
+                                           keys.shareable ? keys.position : std::string());
       if (!changed || changed->columnNames != names) return refuse("the keyed read did not give the list's columns");
       SharedRows rows = impl.rows;
       std::string why;

@@ -4,6 +4,7 @@
 // the rows behind the lines in the same order and the selected row kept by
 // its key. Both engines. VORNIK_FEED_STEPS sets the number of batches
 // (the benchmark's 10,000 steps are 2,500 batches).
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -37,6 +38,7 @@ class FeedTest : public ::testing::TestWithParam<Engine>, protected AppTestBase 
     // The lines and the rows behind them (a change of key leaves the lines).
     return Testing::WaitUntil([&] { return e.Items() == Descriptions(table) && Listed(e) == table; });
   }
+  void ListWhatAFullReadGives(int batches);
   std::unique_ptr<SecondSession> second, third;
 };
 
@@ -48,7 +50,9 @@ std::string Description(std::mt19937& random, int key) {
   return d + " " + std::to_string(key);
 }
 
-TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
+// The windows through `batches` random batches of other sessions'
+// changes, each window against a full read after each batch.
+void FeedTest::ListWhatAFullReadGives(int batches) {
   StartWindows();
   second = std::make_unique<SecondSession>("SECOND USER");
   third = std::make_unique<SecondSession>("THIRD USER");
@@ -69,8 +73,6 @@ TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
       inner(s);
     };
   }
-  const char* steps = std::getenv("VORNIK_FEED_STEPS");
-  const int batches = steps ? std::atoi(steps) : 25;
   for (int batch = 0; batch < batches; ++batch) {
     // A row selected in each window, to be kept by its key.
     std::vector<std::string> kept;
@@ -131,6 +133,28 @@ TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
   EXPECT_GT(patches, batches);
   EXPECT_GE(fullReads, 2);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
+  const char* steps = std::getenv("VORNIK_FEED_STEPS");
+  ListWhatAFullReadGives(steps ? std::atoi(steps) : 25);
+}
+
+// A database whose log was made by the sample script before the tables had
+// log functions of their own and the log its reader function: the row
+// triggers write the keys through vornik_log_change(key columns), and the
+// windows read the log by a statement of their own.
+TEST_P(FeedTest, ALogOfThePreviousScriptServesTheWindowsAlike) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite's log has kept its shape";
+  for (const std::string event : {"Insert", "Update", "Delete"}) {
+    std::string upper = event;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    db->Exec("DROP TRIGGER Table1Logged" + event + " ON Table1");
+    db->Exec("CREATE TRIGGER Table1Logged" + event + " AFTER " + upper +
+             " ON Table1 FOR EACH ROW EXECUTE FUNCTION vornik_log_change('seqnum')");
+  }
+  db->Exec("DROP FUNCTION vornik_changes_since(pg_snapshot, text)");
+  ListWhatAFullReadGives(10);
 }
 
 // What makes a window read the whole table again, as it did before the

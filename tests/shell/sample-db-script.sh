@@ -49,10 +49,10 @@ if [ -n "${VORNIK_TEST_PG:-}" ]; then
     got=$(psql "$server" -At -c 'select SEQNUM, CODE, DESCRIPTION from Table1 order by SEQNUM')
     [ "$got" = "$rows" ] || fail "psql made other rows than the sqlite3 shell: $got"
     trigger=$(psql "$server" -At -c "select tgname, tgfoid::regproc from pg_trigger where tgrelid = 'table1'::regclass and not tgisinternal order by tgname")
-    logged="table1loggeddelete|vornik_log_change
-table1loggedinsert|vornik_log_change
+    logged="table1loggeddelete|vornik_log_change_table1
+table1loggedinsert|vornik_log_change_table1
 table1loggedtruncate|vornik_log_change
-table1loggedupdate|vornik_log_change"
+table1loggedupdate|vornik_log_change_table1"
     [ "$trigger" = "table1changed|vornik_notify_change
 $logged" ] || fail "psql made no trigger Table1Changed and change log triggers: '$trigger'"
   else

@@ -102,6 +102,7 @@ void ChangeWatch::Tick() {
 }
 
 void ChangeWatch::Found(int settleMs) {
+  NoteChange();
   if (changed_) {
     // Not read since a failed read: try now (the listener, and with it
     // the server, may be back).

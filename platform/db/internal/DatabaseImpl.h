@@ -96,5 +96,12 @@ void NoteWrite(DatabaseImpl& connection);
 // from the connection's own session is another component's when this has
 // grown since the last read.
 std::uint64_t WritesByOthers(const DatabaseImpl& connection);
+// Grows with each change that this program makes (NoteWrite, a committed
+// write transaction) or is told of (a watch that finds its tables
+// changed), on the user-interface thread. What one query read of a change
+// log stays true for another of the same table while this stays the same:
+// any later change reaches that query as a change found afterwards.
+std::uint64_t ChangeEpoch();
+void NoteChange();
 
 }  // namespace platform_internal

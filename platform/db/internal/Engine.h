@@ -75,6 +75,10 @@ struct FeedKeys {
   bool many = false;
   // The position after them, for the next read of the log.
   std::string position;
+  // The keys' rows read at the position hold no uncommitted change of the
+  // reading connection's, so that other queries may take them
+  // (ReadKeyedShared).
+  bool shareable = false;
 };
 
 // How an engine finds that the tables of a query's rows changed since the
