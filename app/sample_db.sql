@@ -51,7 +51,10 @@ CREATE TRIGGER Table1Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Tab
 -- conversion of the whole row. About one statement in a thousand removes
 -- the entries older than ten minutes (of finished transactions: it sees no
 -- others), and notes the newest id it removed: a window that had not seen
--- them reads whole. vornik_log_change(key columns...) serves any table
+-- them reads whole. It runs once in a transaction and removes the entries
+-- before the oldest recent one, found from the start of the log in its
+-- order (what it removes and one more), so that a statement that changes
+-- many rows does not read the whole log again and again. vornik_log_change(key columns...) serves any table
 -- (the key through the row's JSON, which costs more) and TRUNCATE.
 -- vornik_changes_since() is the windows' read of the log: a function, so
 -- that the server plans its statements once per connection.
@@ -65,7 +68,7 @@ CREATE TABLE vornik_change_trim (id int PRIMARY KEY, upto xid8 NOT NULL);
 INSERT INTO vornik_change_trim VALUES (1, '0');
 --@postgresql
 CREATE OR REPLACE FUNCTION vornik_trim_change_log() RETURNS void LANGUAGE plpgsql AS
-  $$BEGIN WITH gone AS (DELETE FROM vornik_change_log WHERE at < clock_timestamp() - interval '10 minutes' RETURNING xid) UPDATE vornik_change_trim SET upto = greatest(upto, (SELECT max(xid::text::numeric) FROM gone)::text::xid8) WHERE id = 1 AND EXISTS (SELECT 1 FROM gone); END$$;
+  $$DECLARE b bigint; u xid8; BEGIN IF current_setting('vornik.trimmed', true) = pg_current_xact_id()::text THEN RETURN; END IF; PERFORM set_config('vornik.trimmed', pg_current_xact_id()::text, true); SELECT l.seq INTO b FROM vornik_change_log l WHERE l.at >= clock_timestamp() - interval '10 minutes' ORDER BY l.seq LIMIT 1; IF b IS NULL THEN SELECT max(l.seq) + 1 INTO b FROM vornik_change_log l; END IF; WITH gone AS (DELETE FROM vornik_change_log WHERE seq < b RETURNING xid) SELECT max(xid::text::numeric)::text::xid8 INTO u FROM gone; IF u IS NOT NULL THEN UPDATE vornik_change_trim SET upto = greatest(upto, u) WHERE id = 1; END IF; END$$;
 --@postgresql
 CREATE OR REPLACE FUNCTION vornik_log_change() RETURNS trigger LANGUAGE plpgsql AS
   $$DECLARE o jsonb; j jsonb; col text; n int; k1 text; k2 text; k3 text; k4 text; m1 text; m2 text; m3 text; m4 text; BEGIN IF TG_OP = 'TRUNCATE' THEN INSERT INTO vornik_change_log (tab) VALUES (TG_TABLE_NAME); RETURN NULL; END IF; IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN k1 := o->>col; ELSIF n = 2 THEN k2 := o->>col; ELSIF n = 3 THEN k3 := o->>col; ELSE k4 := o->>col; END IF; END LOOP; INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, k1, k2, k3, k4); END IF; IF TG_OP <> 'DELETE' THEN j := to_jsonb(NEW); n := 0; FOREACH col IN ARRAY TG_ARGV LOOP n := n + 1; IF n = 1 THEN m1 := j->>col; ELSIF n = 2 THEN m2 := j->>col; ELSIF n = 3 THEN m3 := j->>col; ELSE m4 := j->>col; END IF; END LOOP; IF TG_OP = 'INSERT' OR (m1, m2, m3, m4) IS DISTINCT FROM (k1, k2, k3, k4) THEN INSERT INTO vornik_change_log (tab, k1, k2, k3, k4) VALUES (TG_TABLE_NAME, m1, m2, m3, m4); END IF; END IF; IF random() < 0.001 THEN PERFORM vornik_trim_change_log(); END IF; RETURN NULL; END$$;
