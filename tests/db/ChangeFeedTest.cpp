@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/db/internal/ChangeFeed.h"
+#include "platform/db/internal/KeyIndex.h"
 
 using platform_internal::FeedKeys;
 using platform_internal::FeedQuery;
@@ -179,4 +180,76 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
       ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
     }
   }
+}
+
+namespace {
+
+// A result of one integer key column.
+SharedRows KeysOf(const std::vector<long long>& keys) {
+  auto set = std::make_shared<RowSet>(1);
+  for (long long k : keys) {
+    set->store.BeginRow(RowStore::IntegerBound());
+    set->store.PutInteger(k);
+    set->store.EndRow();
+  }
+  return set;
+}
+
+FeedKeys::Key KeyOf(long long k) { return {{std::to_string(k)}, {std::to_string(k)}}; }
+
+}  // namespace
+
+// The key index through rows taken out and put in anywhere, as a patch
+// tells it, against the rows themselves: every key looked up is found at
+// its row now (before and after its edits are folded in; in a result
+// large enough that the fold's table of offsets covers several numbers a
+// range), and a key taken out is no longer found.
+TEST(ChangeFeedTest, TheKeyIndexFollowsRowsTakenOutAndPutIn) {
+  std::mt19937 random(2424);
+  std::vector<long long> list;
+  for (long long k = 0; k < 150000; ++k) list.push_back(k * 3);
+  std::shuffle(list.begin(), list.end(), random);
+  SharedRows rows = KeysOf(list);
+  std::shared_ptr<platform_internal::KeyIndex> index = platform_internal::KeyIndex::Build(rows->store, 0);
+  ASSERT_EQ(index->Size(), list.size());
+  const std::vector<int> keyColumns{0};
+  long long next = 1;  // keys put in are not multiples of 3
+  int folds = 0;
+  for (int step = 0; step < 1500; ++step) {
+    std::shared_ptr<RowSet> edited = platform_internal::EditOf(rows);
+    if (random() % 2 == 0) {
+      const std::size_t at = random() % list.size();
+      const long long key = list[at];
+      const auto found = index->Find(keyColumns, KeyOf(key));
+      ASSERT_EQ(found.row, static_cast<long long>(at)) << "step " << step;
+      edited->store.RemoveRows(at, 1);
+      index->Removed(found, edited->store);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+      rows = edited;
+      ASSERT_EQ(index->Find(keyColumns, KeyOf(key)).row, -1);
+    } else {
+      const std::size_t at = random() % (list.size() + 1);
+      const long long key = next;
+      next += 3;
+      SharedRows source = KeysOf({key});
+      edited->store.InsertRows(at, std::shared_ptr<const RowStore>(source, &source->store), 0, 1);
+      index->Inserted(at, edited->store);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), key);
+      rows = edited;
+    }
+    ASSERT_EQ(index->Size(), list.size());
+    const std::size_t kept = index->EditsKept();
+    index->FoldIfDue();
+    if (index->EditsKept() < kept) ++folds;
+    for (int look = 0; look < 3; ++look) {
+      const std::size_t at = random() % list.size();
+      ASSERT_EQ(index->Find(keyColumns, KeyOf(list[at])).row, static_cast<long long>(at)) << "step " << step;
+    }
+  }
+  EXPECT_GE(folds, 5);
+  // Every row, once all is folded in.
+  index->Fold();
+  EXPECT_EQ(index->EditsKept(), 0U);
+  for (std::size_t at = 0; at < list.size(); at += 7)
+    ASSERT_EQ(index->Find(keyColumns, KeyOf(list[at])).row, static_cast<long long>(at));
 }
