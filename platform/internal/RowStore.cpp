@@ -221,6 +221,15 @@ bool RowStore::ColumnInByteOrder(int column) const {
   return column >= 0 && column < ColumnCount() && columns_[static_cast<std::size_t>(column)].inOrder;
 }
 
+bool RowStore::IntegerBounds(int column, std::int64_t& least, std::int64_t& most) const {
+  if (column < 0 || column >= ColumnCount()) return false;
+  const ColumnState& c = columns_[static_cast<std::size_t>(column)];
+  if (!c.onlyIntegers || !c.anyInteger) return false;
+  least = c.least;
+  most = c.most;
+  return true;
+}
+
 bool RowStore::MayHoldInteger(int column, std::int64_t value) const {
   if (column < 0 || column >= ColumnCount()) return true;
   const ColumnState& c = columns_[static_cast<std::size_t>(column)];

@@ -101,6 +101,9 @@ class RowStore {
   // rows taken out leave as it was). A new number (the greatest plus one)
   // is thus known to be new without reading the rows.
   bool MayHoldInteger(int column, std::int64_t value) const;
+  // True, with a least and a greatest bound of them, when every value of
+  // the column is an integer (or NULL) and there is one.
+  bool IntegerBounds(int column, std::int64_t& least, std::int64_t& most) const;
 
   // Reads one column of consecutive rows, cheaper than Get per row.
   class ColumnReader {

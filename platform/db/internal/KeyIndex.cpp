@@ -69,6 +69,45 @@ std::size_t FirstNotBelow(std::size_t lo, std::size_t hi, const Below& below) {
   return lo;
 }
 
+// Distinct integer keys that fill most of their range (numbered rows): each
+// row's place is the rank of its value among the values, counted in a
+// bitmap of the range, in two passes and 8 bytes a row (the values, then
+// the rows) instead of a sort. False, with `rows` as it was, for other
+// keys (a NULL, a value twice, a range more than four times the rows).
+bool DenseBuild(const RowStore& store, int column, std::vector<std::uint32_t>& rows) {
+  std::int64_t least = 0, most = 0;
+  const std::size_t n = store.RowCount();
+  if (!store.IntegerBounds(column, least, most)) return false;
+  const auto range = static_cast<std::uint64_t>(most) - static_cast<std::uint64_t>(least) + 1;
+  if (range > 4 * static_cast<std::uint64_t>(n) || range > std::numeric_limits<std::uint32_t>::max()) return false;
+  std::vector<std::uint32_t> values(n);
+  std::vector<std::uint64_t> bits((range + 63) / 64, 0);
+  RowStore::ColumnReader reader(store, column, 0);
+  for (std::size_t r = 0; r < n; ++r) {
+    const RowStore::Cell cell = reader.Next();
+    if (cell.tag != RowStore::Integer) return false;
+    const auto v = static_cast<std::uint32_t>(static_cast<std::uint64_t>(cell.integer) - static_cast<std::uint64_t>(least));
+    std::uint64_t& word = bits[v >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+    if (word & bit) return false;
+    word |= bit;
+    values[r] = v;
+  }
+  // The values below each word's first.
+  std::vector<std::uint32_t> below(bits.size());
+  std::uint32_t count = 0;
+  for (std::size_t w = 0; w < bits.size(); ++w) {
+    below[w] = count;
+    count += static_cast<std::uint32_t>(__builtin_popcountll(bits[w]));
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::uint32_t v = values[r];
+    const std::uint64_t lower = bits[v >> 6] & ((std::uint64_t{1} << (v & 63)) - 1);
+    rows[below[v >> 6] + static_cast<std::uint32_t>(__builtin_popcountll(lower))] = static_cast<std::uint32_t>(r);
+  }
+  return true;
+}
+
 std::atomic<long long> buildCpuNs{0};
 std::atomic<int> builds{0};
 
@@ -111,6 +150,7 @@ std::shared_ptr<KeyIndex> KeyIndex::Build(const RowStore& store, int column) {
   rows.resize(n);
   for (std::size_t r = 0; r < n; ++r) rows[r] = static_cast<std::uint32_t>(r);
   if (n == 0) return index;
+  if (DenseBuild(store, column, rows)) return index;
   // Integers (the usual key): by value, the sign bit flipped so that the
   // bits sort as the numbers do.
   std::vector<std::uint64_t> values;
