@@ -21,6 +21,9 @@ struct KeptRow {
   // Where the row is likely to be (the list followed a patch's steps): it
   // is looked at first; -1 for no guess.
   int near = -1;
+  // A patch took the row out and put no row of its key back: it is gone,
+  // and the list is not searched for it.
+  bool gone = false;
 };
 
 // True when the list query's current row holds the kept key.
@@ -50,7 +53,7 @@ void SelectListedRow(Form& form) {
   TQuery& list = *form.FillListBox;
   int row = 0;
   if (!kept.key.empty() && HoldsKept(list, kept, kept.near)) row = kept.near;
-  else if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  else if (!kept.key.empty() && !kept.gone && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
   form.ListBox1->SetItemIndex(row);
   if (!form.InNewRowMode()) form.ListBox1Click(&form);
 }
@@ -138,19 +141,21 @@ bool PatchList(Form& form) {
   // the next puts in a row of its key (it moved), it is there.
   int& near = form.KeptListRow.near;
   near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
+  bool& gone = form.KeptListRow.gone;
   int takenOut = -1;  // where the kept row was taken out, if it was
   const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
     if (e.inserted) {
       items.InsertFieldValue(e.row, *field);
       if (near >= e.row) ++near;
-      else if (near < 0 && takenOut >= 0 && HoldsKeptHere(list, form.KeptListRow)) near = e.row;
+      else if (near < 0 && takenOut >= 0 && HoldsKeptHere(list, form.KeptListRow)) near = e.row, gone = false;
       takenOut = -1;
     } else {
       items.Delete(e.row);
       if (near > e.row) --near;
-      else if (near == e.row) near = -1, takenOut = e.row;
+      else if (near == e.row) near = -1, takenOut = e.row, gone = true;
     }
   });
+  if (!patched) gone = false;
   return patched;
 }
 
