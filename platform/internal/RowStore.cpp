@@ -39,8 +39,12 @@ std::size_t RowStore::BytesHeld() const {
 
 void RowStore::BeginRow(std::size_t maxBytes) {
   if (!fresh_ || freshCapacity_ - freshUsed_ < maxBytes) {
-    // A row larger than a block gets a buffer of its own.
-    const std::size_t size = std::max(base_ ? kSharingBlockSize : kBlockSize, maxBytes);
+    // Blocks grow from a few kilobytes, doubling the bytes held, to their
+    // full size: a result of a few rows (a keyed read, the change log's)
+    // takes no block of a megabyte to map and unmap. A row larger than a
+    // block gets a buffer of its own.
+    const std::size_t full = base_ ? kSharingBlockSize : kBlockSize;
+    const std::size_t size = std::max(std::clamp(blockBytes_, kFirstBlockSize, full), maxBytes);
     fresh_ = std::shared_ptr<char[]>(new char[size]);
     blockBytes_ += size;
     freshCapacity_ = size;

@@ -127,6 +127,7 @@ class RowStore {
 
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kFirstBlockSize = 4 << 10;
   // While sharing: the rows of its own are the few that changed.
   static constexpr std::size_t kSharingBlockSize = 64 << 10;
   static constexpr std::size_t kIndexStep = 16;
