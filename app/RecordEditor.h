@@ -143,6 +143,8 @@ bool PatchList(Form& form) {
   near = form.KeptListRow.key.empty() ? -1 : form.ListBox1->ItemIndex();
   bool& gone = form.KeptListRow.gone;
   int takenOut = -1;  // where the kept row was taken out, if it was
+  // The selected row is the likely one of a change that the window made.
+  const int selected = form.ListBox1->ItemIndex();
   const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
     if (e.inserted) {
       items.InsertFieldValue(e.row, *field);
@@ -154,7 +156,7 @@ bool PatchList(Form& form) {
       if (near > e.row) --near;
       else if (near == e.row) near = -1, takenOut = e.row, gone = true;
     }
-  });
+  }, selected);
   if (!patched) gone = false;
   return patched;
 }

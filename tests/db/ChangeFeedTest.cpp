@@ -109,10 +109,13 @@ std::vector<std::string> Listed(const RowStore& store) {
 // the same rows (so that what a patch keeps for the next one is used), give
 // the rows a full read gives: the rows sorted by the order column, the key
 // breaking ties. First key values repeat, and a text key that reads as a
-// number sits next to integer ones.
+// number sits next to integer ones. A third round patches fresh rows each
+// time (no index: rows found by the likely row, right or wrong, or row by
+// row).
 TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
-  for (const bool mixed : {false, true}) {
-    SCOPED_TRACE(mixed ? "integer and text keys" : "integer keys");
+  for (const int round : {0, 1, 2}) {
+    const bool mixed = round == 1, fresh = round == 2;
+    SCOPED_TRACE(fresh ? "fresh rows, a likely row" : mixed ? "integer and text keys" : "integer keys");
     std::mt19937 random(24);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto orderText = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(10)); };
@@ -143,8 +146,9 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
     }
     SharedRows rows = RowsOf(sorted());
     for (int batch = 0; batch < 120; ++batch) {
+      if (fresh) rows = RowsOf(sorted());
       FeedKeys keys;
-      std::vector<ModelRow> fresh;
+      std::vector<ModelRow> freshRows;
       std::set<std::pair<std::string, std::string>> touched;
       for (int n = 1 + pick(4); n > 0; --n) {
         std::pair<std::string, std::string> key;
@@ -163,10 +167,14 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
         }
         touched.insert(key);
         keys.keys.push_back({{key.first, key.second}, {"'" + key.first + "'", "'" + key.second + "'"}});
-        if (auto it = table.find(key); it != table.end()) fresh.push_back(it->second);
+        if (auto it = table.find(key); it != table.end()) freshRows.push_back(it->second);
       }
-      SharedRows changed = RowsOf(fresh);
+      SharedRows changed = RowsOf(freshRows);
       const std::size_t before = rows->store.RowCount();
+      // The first key's row half the time, else any row or none.
+      long long likely = static_cast<long long>(random() % (before + 2)) - 1;
+      for (std::size_t r = 0; fresh && !keys.keys.empty() && pick(2) && r < before; ++r)
+        if (platform_internal::HoldsKey(rows->store, r, {0, 1}, keys.keys[0])) likely = static_cast<long long>(r);
       long long count = static_cast<long long>(before);
       std::string why;
       ASSERT_TRUE(platform_internal::PatchRows(
@@ -175,7 +183,7 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
             count += edit.kind == platform_internal::RowEdit::Inserted ? 1 : -1;
             EXPECT_EQ(rows->store.RowCount(), static_cast<std::size_t>(count));
           },
-          why))
+          why, likely))
           << why;
       ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
     }

@@ -126,7 +126,8 @@ std::string KeyedRead(const std::string& sql, const std::vector<std::string>& ke
 }
 
 bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys, const std::vector<int>& keyColumns,
-               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why) {
+               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why,
+               long long likelyRow) {
   const Order order{orderColumn, keyColumns, nullsFirst};
   const RowStore& fresh = changed->store;
   // The changed rows by key.
@@ -179,7 +180,7 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
       at = lo;
     }
     // The row as it was: where the changed row goes, when it did not move
-    // (its order value is the same); else looked for.
+    // (its order value is the same), or the likely row; else looked for.
     long long old = -1;
     KeyIndex::Found found;
     if (index) {
@@ -187,6 +188,9 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
       old = found.row;
     } else if (freshRow >= 0 && at < now.RowCount() && HoldsKey(now, at, keyColumns, key)) {
       old = static_cast<long long>(at);
+    } else if (likelyRow >= 0 && static_cast<std::size_t>(likelyRow) < now.RowCount() &&
+               HoldsKey(now, static_cast<std::size_t>(likelyRow), keyColumns, key)) {
+      old = likelyRow;
     } else {
       old = FindKey(now, keyColumns, key);
     }
