@@ -148,9 +148,8 @@ std::shared_ptr<KeyIndex> KeyIndex::Build(const RowStore& store, int column) {
   const std::size_t n = store.RowCount();
   std::vector<std::uint32_t>& rows = index->rows_;
   rows.resize(n);
+  if (n == 0 || DenseBuild(store, column, rows)) return index;
   for (std::size_t r = 0; r < n; ++r) rows[r] = static_cast<std::uint32_t>(r);
-  if (n == 0) return index;
-  if (DenseBuild(store, column, rows)) return index;
   // Integers (the usual key): by value, the sign bit flipped so that the
   // bits sort as the numbers do.
   std::vector<std::uint64_t> values;
