@@ -24,6 +24,9 @@ struct KeptRow {
   // A patch left the row as it was, at `near` (its key was not among the
   // changed ones): the boxes that show it stay as they are.
   bool unchanged = false;
+  // A patch took the row out and put no row of its key back: it is gone,
+  // and the list is not searched for it.
+  bool gone = false;
 };
 
 // True when the list query's current row holds the kept key.
@@ -53,7 +56,7 @@ void SelectListedRow(Form& form) {
   TQuery& list = *form.FillListBox;
   int row = 0;
   if (!kept.key.empty() && HoldsKept(list, kept, kept.near)) row = kept.near;
-  else if (!kept.key.empty() && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
+  else if (!kept.key.empty() && !kept.gone && list.Locate(kept.fields, kept.key) && list.RecNo() > 0) row = list.RecNo();
   // The row that the boxes show, which no change touched, is shown as it
   // is: read again, it would give what they hold.
   const bool shown = kept.unchanged && row == kept.near && form.ListBox1->ItemIndex() == kept.near;
@@ -147,21 +150,25 @@ bool PatchList(Form& form) {
   // Until a step takes the kept row out (the after-open handler, which
   // runs at the end of a patch, sees it).
   form.KeptListRow.unchanged = near >= 0;
+  bool& gone = form.KeptListRow.gone;
+  gone = false;
   int takenOut = -1;  // where the kept row was taken out, if it was
+  // The selected row is the likely one of a change that the window made.
+  const int selected = form.ListBox1->ItemIndex();
   const bool patched = list.ReadChangedRows(KeyFields(form), [&](const TQuery::TRowEdit& e) {
     if (e.inserted) {
       items.InsertFieldValue(e.row, *field);
       if (near >= e.row) ++near;
-      else if (near < 0 && takenOut >= 0 && HoldsKeptHere(list, form.KeptListRow)) near = e.row;
+      else if (near < 0 && takenOut >= 0 && HoldsKeptHere(list, form.KeptListRow)) near = e.row, gone = false;
       takenOut = -1;
     } else {
       items.Delete(e.row);
       if (near > e.row) --near;
-      else if (near == e.row) near = -1, takenOut = e.row, form.KeptListRow.unchanged = false;
+      else if (near == e.row) near = -1, takenOut = e.row, gone = true, form.KeptListRow.unchanged = false;
     }
-  });
+  }, selected);
   // A list read whole shows the kept row afresh.
-  if (!patched) form.KeptListRow.unchanged = false;
+  if (!patched) gone = false, form.KeptListRow.unchanged = false;
   return patched;
 }
 

@@ -29,7 +29,11 @@
 // The client figures include the list box's view (its reaction to the
 // model's row signals and its paint); "window_patch_ms" is the change
 // handler alone (the keyed read, the row store's and the model's steps,
-// and what the view does synchronously on the row signals).
+// and what the view does synchronously on the row signals). "index_build"
+// is a window's one-off build of its key index (CPU time, off the main
+// thread), and "client_cpu_per_window_steady" the client CPU per window
+// and change once both windows of a program have built theirs; both are a
+// part of the whole run's figure, which stays as defined.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -66,6 +70,7 @@
 #include "platform/Platform.h"
 #include "platform/Testing.h"
 #include "platform/db/Alias.h"
+#include "platform/db/internal/KeyIndex.h"
 
 namespace {
 
@@ -361,6 +366,12 @@ int RunWatcher(int argc, char** argv) {
   const double idleRate = (CpuMs() - idleCpu0) / MsSince(idleStart);
 
   std::vector<long long> commits;
+  // The CPU time when each change was announced, and whether both
+  // windows' key indexes were made by then (the steady state after it).
+  std::vector<double> cpuAtChange;
+  std::vector<bool> builtAtChange;
+  const int buildsBefore = platform_internal::KeyIndexBuilds();
+  const double buildMsBefore = platform_internal::KeyIndexBuildCpuMs();
   std::string buffer;
   const double cpu0 = CpuMs();
   const auto start = Clock::now();
@@ -378,7 +389,11 @@ int RunWatcher(int argc, char** argv) {
     buffer.append(chunk, static_cast<std::size_t>(n));
     for (std::size_t eol; (eol = buffer.find('\n')) != std::string::npos; buffer.erase(0, eol + 1)) {
       const std::string line = buffer.substr(0, eol);
-      if (line.rfind("change ", 0) == 0) commits.push_back(std::atoll(line.c_str() + 7));
+      if (line.rfind("change ", 0) == 0) {
+        commits.push_back(std::atoll(line.c_str() + 7));
+        cpuAtChange.push_back(CpuMs());
+        builtAtChange.push_back(platform_internal::KeyIndexBuilds() - buildsBefore >= 2);
+      }
       if (line == "end") {
         lines.setEnabled(false);
         loop.quit();
@@ -409,6 +424,19 @@ int RunWatcher(int argc, char** argv) {
   }
   const double changes = static_cast<double>(commits.size());
   std::printf("client_cpu_per_window_ms=%f\n", changes > 0 ? cpu / changes / 2 : 0);
+  // The steady state: from the first change announced once both indexes
+  // were made, the CPU time of the changes after it (that change's own
+  // patch may fall on either side of its announcement: it is counted in
+  // the time but not among the changes).
+  const auto built = std::find(builtAtChange.begin(), builtAtChange.end(), true);
+  const auto first = static_cast<std::size_t>(built - builtAtChange.begin());
+  const double steadyChanges = built == builtAtChange.end() ? 0 : changes - static_cast<double>(first) - 1;
+  std::printf("steady_changes=%f\n", steadyChanges);
+  std::printf("steady_cpu_per_window_ms=%f\n",
+              steadyChanges > 0 ? (CpuMs() - cpuAtChange[first]) / steadyChanges / 2 : -1);
+  const int builds = platform_internal::KeyIndexBuilds() - buildsBefore;
+  std::printf("index_builds=%d\n", builds);
+  std::printf("index_build_ms=%f\n", builds > 0 ? (platform_internal::KeyIndexBuildCpuMs() - buildMsBefore) / builds : -1);
   std::printf("idle_cpu_per_window_ms=%f\n", idleRate * wallMs / std::max(1.0, changes) / 2);
   std::printf("listed_painted_ms=%f\n", latencies.empty() ? -1 : Median(latencies));
   std::printf("listed_painted_max_ms=%f\n", latencies.empty() ? -1 : *std::max_element(latencies.begin(), latencies.end()));
@@ -614,7 +642,8 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const double serverMs = pg ? ServerCpuMs(writer.Backend()) - serverStart : 0;
   const double serverTotalMs = pg ? ServerCpuMs(0) - serverTotalStart : 0;
-  std::vector<double> cpu, idle, latency, latencyMax, patch;
+  std::vector<double> cpu, idle, latency, latencyMax, patch, steady, build;
+  double steadyChanges = 1e9, builds = 0;
   double patches = 0, fullReads = 0, missed = 0, correct = 1;
   for (Child& c : watchers) {
     const std::string end = "end\n";
@@ -625,6 +654,10 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
     latency.push_back(w["listed_painted_ms"]);
     latencyMax.push_back(w["listed_painted_max_ms"]);
     patch.push_back(w["window_patch_ms"]);
+    steady.push_back(w["steady_cpu_per_window_ms"]);
+    steadyChanges = std::min(steadyChanges, w["steady_changes"]);
+    build.push_back(w["index_build_ms"]);
+    builds += w["index_builds"];
     patches += w["patches"];
     fullReads += w["full_reads"];
     missed += w["missed"];
@@ -643,6 +676,14 @@ void RunSize(const std::string& engine, int rows, const Settings& s, const std::
   std::printf("%s_idle_cpu_per_window_and_interval: %.3f ms (the same time with no change; included above)\n",
               at.c_str(), Median(idle));
   Line(at + "_window_patch", Median(patch), "ms", "keyed_read", keyedMs);
+  // Of the whole run's client CPU above: each window's one key index
+  // build (from its second patch on, off the main thread), and the CPU
+  // per window and change after both of a program's builds.
+  Line(at + "_index_build", Median(build), "ms", "keyed_read", keyedMs);
+  std::printf("%s_index_builds: %g (two a program: one a window, once; included above)\n", at.c_str(), builds);
+  Line(at + "_client_cpu_per_window_steady", Median(steady), "ms", "keyed_read", keyedMs);
+  std::printf("%s_client_cpu_per_window_steady_changes: %g (the changes after the builds, fewest of a program)\n",
+              at.c_str(), steadyChanges);
   Line(at + "_listed_and_painted_median", listed, "ms", "keyed_read", keyedMs);
   Line(at + "_listed_and_painted_worst", worst, "ms", "keyed_read", keyedMs);
   Goal(at + "_client_cpu_per_window", clientCpu, "ms", 5, clientCpu <= 5);

@@ -690,7 +690,7 @@ int ColumnOf(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
-                             const std::function<void(const TRowEdit&)>& edited) {
+                             const std::function<void(const TRowEdit&)>& edited, int likelyRow) {
   using namespace platform_internal;
   auto refuse = [this](const char* why) {
     feedNote_ = why;
@@ -745,7 +745,7 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
             impl.eof = e.row >= impl.RowCount();
             if (edited) edited({e.kind == RowEdit::Inserted, static_cast<int>(e.row)});
           },
-          why);
+          why, likelyRow);
       if (!patched) {
         feedNote_ = why;
         return false;

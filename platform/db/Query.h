@@ -144,7 +144,10 @@ class TQuery : public TDataSet {
     bool inserted;  // else removed
     int row;
   };
-  bool ReadChangedRows(const std::vector<std::string>& keyFields, const std::function<void(const TRowEdit&)>& edited);
+  // `likelyRow`, when not -1, is where a changed row probably was (the
+  // row that the window changed itself): it is looked at first.
+  bool ReadChangedRows(const std::vector<std::string>& keyFields, const std::function<void(const TRowEdit&)>& edited,
+                       int likelyRow = -1);
   // True while AfterOpen runs after ReadChangedRows: the rows are the
   // earlier ones with the steps that `edited` was told of.
   bool RowsPatched() const { return rowsPatched_; }

@@ -39,8 +39,12 @@ std::size_t RowStore::BytesHeld() const {
 
 void RowStore::BeginRow(std::size_t maxBytes) {
   if (!fresh_ || freshCapacity_ - freshUsed_ < maxBytes) {
-    // A row larger than a block gets a buffer of its own.
-    const std::size_t size = std::max(base_ ? kSharingBlockSize : kBlockSize, maxBytes);
+    // Blocks grow from a few kilobytes, doubling the bytes held, to their
+    // full size: a result of a few rows (a keyed read, the change log's)
+    // takes no block of a megabyte to map and unmap. A row larger than a
+    // block gets a buffer of its own.
+    const std::size_t full = base_ ? kSharingBlockSize : kBlockSize;
+    const std::size_t size = std::max(std::clamp(blockBytes_, kFirstBlockSize, full), maxBytes);
     fresh_ = std::shared_ptr<char[]>(new char[size]);
     blockBytes_ += size;
     freshCapacity_ = size;
@@ -76,6 +80,8 @@ void RowStore::PutNull() {
 }
 
 void RowStore::PutInteger(std::int64_t value) {
+  if (static_cast<std::size_t>(writeColumn_) < columns_.size())
+    columns_[static_cast<std::size_t>(writeColumn_)].NoteInteger(value);
   NoteNonText();
   *write_++ = 1;
   write_ = PutVarint(write_, (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
@@ -83,6 +89,8 @@ void RowStore::PutInteger(std::int64_t value) {
 }
 
 void RowStore::PutText(const char* data, std::size_t length) {
+  if (static_cast<std::size_t>(writeColumn_) < columns_.size())
+    columns_[static_cast<std::size_t>(writeColumn_)].onlyIntegers = false;
   write_ = PutVarint(write_, (static_cast<std::uint64_t>(length) + 1) << 1);
   std::memcpy(write_, data, length);
   NoteText(write_, length);
@@ -217,6 +225,22 @@ bool RowStore::ColumnInByteOrder(int column) const {
   return column >= 0 && column < ColumnCount() && columns_[static_cast<std::size_t>(column)].inOrder;
 }
 
+bool RowStore::IntegerBounds(int column, std::int64_t& least, std::int64_t& most) const {
+  if (column < 0 || column >= ColumnCount()) return false;
+  const ColumnState& c = columns_[static_cast<std::size_t>(column)];
+  if (!c.onlyIntegers || !c.anyInteger) return false;
+  least = c.least;
+  most = c.most;
+  return true;
+}
+
+bool RowStore::MayHoldInteger(int column, std::int64_t value) const {
+  if (column < 0 || column >= ColumnCount()) return true;
+  const ColumnState& c = columns_[static_cast<std::size_t>(column)];
+  if (!c.onlyIntegers) return true;
+  return c.anyInteger && value >= c.least && value <= c.most;
+}
+
 RowStore::ColumnReader::ColumnReader(const RowStore& store, int column, std::size_t row)
     : store_(store), column_(column), row_(row), block_(0), p_(nullptr) {
   if (row >= store.RowCount()) return;
@@ -261,7 +285,10 @@ RowStore::Cell RowStore::ColumnReader::Next() {
 RowStore RowStore::EditOf(const std::shared_ptr<const RowStore>& from) {
   RowStore store(from->ColumnCount());
   store.edited_ = true;
-  for (std::size_t c = 0; c < store.columns_.size(); ++c) store.columns_[c].inOrder = from->columns_[c].inOrder;
+  for (std::size_t c = 0; c < store.columns_.size(); ++c) {
+    store.columns_[c] = from->columns_[c];
+    store.columns_[c].last = nullptr;
+  }
   if (from->edited_) {
     store.runs_ = from->runs_;
     store.runFirst_ = from->runFirst_;
@@ -327,7 +354,8 @@ void RowStore::RemoveRows(std::size_t at, std::size_t count) {
 }
 
 // The byte order of a column holds across rows put in when each is
-// between its neighbours (a removal never breaks it).
+// between its neighbours (a removal never breaks it); the integers' bounds
+// widen to the rows put in (a removal leaves them a bound).
 void RowStore::NoteInsertedOrder(std::size_t at, std::size_t count) {
   auto textOf = [this](std::size_t row, int column, bool& isText) {
     const Cell cell = Get(row, column);
@@ -336,6 +364,12 @@ void RowStore::NoteInsertedOrder(std::size_t at, std::size_t count) {
   };
   for (int c = 0; c < ColumnCount(); ++c) {
     ColumnState& state = columns_[static_cast<std::size_t>(c)];
+    // The integers' bounds take in the rows put in.
+    for (std::size_t row = at; row < at + count && state.onlyIntegers; ++row) {
+      const Cell cell = Get(row, c);
+      if (cell.tag == Integer) state.NoteInteger(cell.integer);
+      else if (cell.tag == Text) state.onlyIntegers = false;
+    }
     if (!state.inOrder) continue;
     const std::size_t from = at == 0 ? 0 : at - 1;
     const std::size_t to = std::min(rows_, at + count + 1);
@@ -368,7 +402,10 @@ void RowStore::Rewrite() {
         p = run.store->blocks_[++block].begin;
     }
   }
-  for (std::size_t c = 0; c < columns_.size(); ++c) plain.columns_[c].inOrder = columns_[c].inOrder;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    plain.columns_[c] = columns_[c];
+    plain.columns_[c].last = nullptr;
+  }
   *this = std::move(plain);
 }
 

@@ -5,6 +5,7 @@
 // include this header.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -94,6 +95,15 @@ class RowStore {
   // text) and the values never decrease in byte order from row to row: a
   // range of the column may then be searched by bisection.
   bool ColumnInByteOrder(int column) const;
+  // False when no row holds the integer `value` in the column as an
+  // integer or as text: every value of the column is an integer (or NULL)
+  // and `value` lies outside the least and greatest of them (a bound that
+  // rows taken out leave as it was). A new number (the greatest plus one)
+  // is thus known to be new without reading the rows.
+  bool MayHoldInteger(int column, std::int64_t value) const;
+  // True, with a least and a greatest bound of them, when every value of
+  // the column is an integer (or NULL) and there is one.
+  bool IntegerBounds(int column, std::int64_t& least, std::int64_t& most) const;
 
   // Reads one column of consecutive rows, cheaper than Get per row.
   class ColumnReader {
@@ -117,6 +127,7 @@ class RowStore {
 
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kFirstBlockSize = 4 << 10;
   // While sharing: the rows of its own are the few that changed.
   static constexpr std::size_t kSharingBlockSize = 64 << 10;
   static constexpr std::size_t kIndexStep = 16;
@@ -142,6 +153,14 @@ class RowStore {
   const char* RowEnd(const char* start) const;
   struct ColumnState {
     bool inOrder = true;
+    bool onlyIntegers = true;  // no text in the column (NULLs aside)
+    bool anyInteger = false;
+    std::int64_t least = 0, most = 0;  // of its integers, when any
+    void NoteInteger(std::int64_t value) {
+      least = anyInteger ? std::min(least, value) : value;
+      most = anyInteger ? std::max(most, value) : value;
+      anyInteger = true;
+    }
     const char* last = nullptr;  // the previous row's text, for the order check
     std::size_t lastLength = 0;
   };
@@ -194,7 +213,7 @@ class RowStore {
   std::vector<ColumnState> columns_;
 };
 
-struct KeyIndex;
+class KeyIndex;
 
 // A whole result: its columns and its rows. Once read it is never changed,
 // so it is shared through std::shared_ptr<const RowSet>.

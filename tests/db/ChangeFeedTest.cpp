@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/db/internal/ChangeFeed.h"
+#include "platform/db/internal/KeyIndex.h"
 
 using platform_internal::FeedKeys;
 using platform_internal::FeedQuery;
@@ -108,10 +109,13 @@ std::vector<std::string> Listed(const RowStore& store) {
 // the same rows (so that what a patch keeps for the next one is used), give
 // the rows a full read gives: the rows sorted by the order column, the key
 // breaking ties. First key values repeat, and a text key that reads as a
-// number sits next to integer ones.
+// number sits next to integer ones. A third round patches fresh rows each
+// time (no index: rows found by the likely row, right or wrong, or row by
+// row).
 TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
-  for (const bool mixed : {false, true}) {
-    SCOPED_TRACE(mixed ? "integer and text keys" : "integer keys");
+  for (const int round : {0, 1, 2}) {
+    const bool mixed = round == 1, fresh = round == 2;
+    SCOPED_TRACE(fresh ? "fresh rows, a likely row" : mixed ? "integer and text keys" : "integer keys");
     std::mt19937 random(24);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto orderText = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(10)); };
@@ -142,8 +146,9 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
     }
     SharedRows rows = RowsOf(sorted());
     for (int batch = 0; batch < 120; ++batch) {
+      if (fresh) rows = RowsOf(sorted());
       FeedKeys keys;
-      std::vector<ModelRow> fresh;
+      std::vector<ModelRow> freshRows;
       std::set<std::pair<std::string, std::string>> touched;
       for (int n = 1 + pick(4); n > 0; --n) {
         std::pair<std::string, std::string> key;
@@ -162,10 +167,14 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
         }
         touched.insert(key);
         keys.keys.push_back({{key.first, key.second}, {"'" + key.first + "'", "'" + key.second + "'"}});
-        if (auto it = table.find(key); it != table.end()) fresh.push_back(it->second);
+        if (auto it = table.find(key); it != table.end()) freshRows.push_back(it->second);
       }
-      SharedRows changed = RowsOf(fresh);
+      SharedRows changed = RowsOf(freshRows);
       const std::size_t before = rows->store.RowCount();
+      // The first key's row half the time, else any row or none.
+      long long likely = static_cast<long long>(random() % (before + 2)) - 1;
+      for (std::size_t r = 0; fresh && !keys.keys.empty() && pick(2) && r < before; ++r)
+        if (platform_internal::HoldsKey(rows->store, r, {0, 1}, keys.keys[0])) likely = static_cast<long long>(r);
       long long count = static_cast<long long>(before);
       std::string why;
       ASSERT_TRUE(platform_internal::PatchRows(
@@ -174,9 +183,81 @@ TEST(ChangeFeedTest, PatchesGiveTheRowsOfAFullRead) {
             count += edit.kind == platform_internal::RowEdit::Inserted ? 1 : -1;
             EXPECT_EQ(rows->store.RowCount(), static_cast<std::size_t>(count));
           },
-          why))
+          why, likely))
           << why;
       ASSERT_EQ(Listed(rows->store), Listed(RowsOf(sorted())->store)) << "batch " << batch;
     }
   }
+}
+
+namespace {
+
+// A result of one integer key column.
+SharedRows KeysOf(const std::vector<long long>& keys) {
+  auto set = std::make_shared<RowSet>(1);
+  for (long long k : keys) {
+    set->store.BeginRow(RowStore::IntegerBound());
+    set->store.PutInteger(k);
+    set->store.EndRow();
+  }
+  return set;
+}
+
+FeedKeys::Key KeyOf(long long k) { return {{std::to_string(k)}, {std::to_string(k)}}; }
+
+}  // namespace
+
+// The key index through rows taken out and put in anywhere, as a patch
+// tells it, against the rows themselves: every key looked up is found at
+// its row now (before and after its edits are folded in; in a result
+// large enough that the fold's table of offsets covers several numbers a
+// range), and a key taken out is no longer found.
+TEST(ChangeFeedTest, TheKeyIndexFollowsRowsTakenOutAndPutIn) {
+  std::mt19937 random(2424);
+  std::vector<long long> list;
+  for (long long k = 0; k < 150000; ++k) list.push_back(k * 3);
+  std::shuffle(list.begin(), list.end(), random);
+  SharedRows rows = KeysOf(list);
+  std::shared_ptr<platform_internal::KeyIndex> index = platform_internal::KeyIndex::Build(rows->store, 0);
+  ASSERT_EQ(index->Size(), list.size());
+  const std::vector<int> keyColumns{0};
+  long long next = 1;  // keys put in are not multiples of 3
+  int folds = 0;
+  for (int step = 0; step < 1500; ++step) {
+    std::shared_ptr<RowSet> edited = platform_internal::EditOf(rows);
+    if (random() % 2 == 0) {
+      const std::size_t at = random() % list.size();
+      const long long key = list[at];
+      const auto found = index->Find(keyColumns, KeyOf(key));
+      ASSERT_EQ(found.row, static_cast<long long>(at)) << "step " << step;
+      edited->store.RemoveRows(at, 1);
+      index->Removed(found, edited->store);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+      rows = edited;
+      ASSERT_EQ(index->Find(keyColumns, KeyOf(key)).row, -1);
+    } else {
+      const std::size_t at = random() % (list.size() + 1);
+      const long long key = next;
+      next += 3;
+      SharedRows source = KeysOf({key});
+      edited->store.InsertRows(at, std::shared_ptr<const RowStore>(source, &source->store), 0, 1);
+      index->Inserted(at, edited->store);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), key);
+      rows = edited;
+    }
+    ASSERT_EQ(index->Size(), list.size());
+    const std::size_t kept = index->EditsKept();
+    index->FoldIfDue();
+    if (index->EditsKept() < kept) ++folds;
+    for (int look = 0; look < 3; ++look) {
+      const std::size_t at = random() % list.size();
+      ASSERT_EQ(index->Find(keyColumns, KeyOf(list[at])).row, static_cast<long long>(at)) << "step " << step;
+    }
+  }
+  EXPECT_GE(folds, 5);
+  // Every row, once all is folded in.
+  index->Fold();
+  EXPECT_EQ(index->EditsKept(), 0U);
+  for (std::size_t at = 0; at < list.size(); at += 7)
+    ASSERT_EQ(index->Find(keyColumns, KeyOf(list[at])).row, static_cast<long long>(at));
 }

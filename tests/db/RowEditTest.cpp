@@ -86,7 +86,15 @@ TEST(RowEditTest, EditedResultsHoldTheRowsOfTheEdits) {
     }
     if (edited->store.RunCount() < rows->store.RunCount()) rewritten = true;
     rows = edited;
-    if (step % 500 == 0 || step == 5999) ExpectRows(rows->store, want, random);
+    if (step % 500 == 0 || step == 5999) {
+      ExpectRows(rows->store, want, random);
+      // Every number held may be there; one beyond all that were ever
+      // written is known to be absent, and a text column rules nothing out.
+      for (const Row& r : want) ASSERT_TRUE(rows->store.MayHoldInteger(0, r.number)) << r.number;
+      EXPECT_FALSE(rows->store.MayHoldInteger(0, next));
+      EXPECT_FALSE(rows->store.MayHoldInteger(0, -1));
+      EXPECT_TRUE(rows->store.MayHoldInteger(1, next));
+    }
   }
   EXPECT_TRUE(rewritten);
   ExpectRows(original->store, originalRows, random);

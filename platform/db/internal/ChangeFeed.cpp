@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <future>
-#include <limits>
-#include <mutex>
 #include <regex>
+#include <utility>
 
 #include "../TableSchema.h"
+#include "KeyIndex.h"
 
 namespace platform_internal {
 
@@ -53,13 +53,6 @@ struct Order {
   }
 };
 
-bool HoldsKey(const RowStore& store, std::size_t row, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
-  std::string scratch;
-  for (std::size_t k = 0; k < keyColumns.size(); ++k)
-    if (CellText(store.Get(row, keyColumns[k]), scratch) != key.texts[k]) return false;
-  return true;
-}
-
 // The row of `key`, looked for row by row; -1 when none holds it. An
 // integer key is compared as a number, without writing each row's text.
 long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, const FeedKeys::Key& key) {
@@ -69,6 +62,9 @@ long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, con
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
   const bool integer = error == std::errc() && end == first.data() + first.size() && std::to_string(number) == first;
+  // A number beyond the column's (a new row's, the greatest plus one) is
+  // in no row: nothing to read.
+  if (integer && !store.MayHoldInteger(keyColumns[0], number)) return -1;
   RowStore::ColumnReader reader(store, keyColumns[0], 0);
   std::string scratch;
   for (std::size_t row = 0; row < n; ++row) {
@@ -78,141 +74,6 @@ long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, con
     if (match && HoldsKey(store, row, keyColumns, key)) return static_cast<long long>(row);
   }
   return -1;
-}
-
-}  // namespace
-
-// The row numbers of a result in the order of their first key column (a
-// row's key cell: NULL, then integers by value, then texts by bytes; rows
-// of one cell in any order), 4 bytes a row: the row of a key is found by
-// bisection, and the numbers follow each edit of the rows by one pass that
-// the compiler vectorises, in place of reading every row's key.
-struct KeyIndex {
-  const RowStore* store = nullptr;  // the rows that the numbers name
-  int column = -1;
-  std::vector<std::uint32_t> rows;
-};
-
-namespace {
-
-int KeyCompare(const RowStore::Cell& a, const RowStore::Cell& b) { return Compare(a, b, true); }
-
-// Sorts `rows` by `values` (of the same length), least first: a radix sort
-// of 11 bits a pass, passing over the digits that all values share.
-void SortByValue(std::vector<std::uint32_t>& rows, std::vector<std::uint64_t>& values) {
-  const std::size_t n = rows.size();
-  std::vector<std::uint32_t> rowsOut(n);
-  std::vector<std::uint64_t> valuesOut(n);
-  for (int shift = 0; shift < 64; shift += 11) {
-    std::size_t count[2049] = {};
-    for (std::uint64_t v : values) ++count[((v >> shift) & 2047) + 1];
-    if (count[((values[0] >> shift) & 2047) + 1] == n) continue;  // one digit for all
-    for (std::size_t d = 1; d < 2049; ++d) count[d] += count[d - 1];
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at = count[(values[i] >> shift) & 2047]++;
-      rowsOut[at] = rows[i];
-      valuesOut[at] = values[i];
-    }
-    rows.swap(rowsOut);
-    values.swap(valuesOut);
-  }
-}
-
-std::shared_ptr<KeyIndex> BuildKeyIndex(const RowStore& store, int column) {
-  // One build at a time in the program: the windows' builds would
-  // otherwise add their working memory up at once.
-  static std::mutex oneAtATime;
-  const std::lock_guard<std::mutex> lock(oneAtATime);
-  auto index = std::make_shared<KeyIndex>();
-  index->store = &store;
-  index->column = column;
-  const std::size_t n = store.RowCount();
-  index->rows.resize(n);
-  for (std::size_t r = 0; r < n; ++r) index->rows[r] = static_cast<std::uint32_t>(r);
-  if (n == 0) return index;
-  // Integers (the usual key): by value, the sign bit flipped so that the
-  // bits sort as the numbers do.
-  std::vector<std::uint64_t> values;
-  values.reserve(n);
-  {
-    RowStore::ColumnReader reader(store, column, 0);
-    for (std::size_t r = 0; r < n; ++r) {
-      const RowStore::Cell cell = reader.Next();
-      if (cell.tag != RowStore::Integer) break;
-      values.push_back(static_cast<std::uint64_t>(cell.integer) ^ (std::uint64_t{1} << 63));
-    }
-  }
-  if (values.size() == n) {
-    const auto [least, most] = std::minmax_element(values.begin(), values.end());
-    if (*most - *least <= std::numeric_limits<std::uint32_t>::max()) {
-      // Keys within 2^32 of each other (the usual case): each value and its
-      // row number packed into one word and sorted in place, so that the
-      // build holds 12 bytes a row at most, not the radix sort's 24.
-      const std::uint64_t base = *least;
-      for (std::size_t r = 0; r < n; ++r) values[r] = ((values[r] - base) << 32) | r;
-      std::sort(values.begin(), values.end());
-      for (std::size_t i = 0; i < n; ++i) index->rows[i] = static_cast<std::uint32_t>(values[i]);
-      return index;
-    }
-    SortByValue(index->rows, values);
-    return index;
-  }
-  values = {};
-  std::vector<RowStore::Cell> cells;
-  cells.reserve(n);
-  RowStore::ColumnReader reader(store, column, 0);
-  for (std::size_t r = 0; r < n; ++r) cells.push_back(reader.Next());
-  std::sort(index->rows.begin(), index->rows.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return KeyCompare(cells[a], cells[b]) < 0; });
-  return index;
-}
-
-// The entries of the index whose key cell is `cell`, in the rows `store`.
-std::pair<std::size_t, std::size_t> KeyRange(const KeyIndex& index, const RowStore& store, const RowStore::Cell& cell) {
-  auto below = [&](std::size_t i) { return KeyCompare(store.Get(index.rows[i], index.column), cell); };
-  std::size_t lo = 0, hi = index.rows.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (below(mid) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  std::size_t end = lo, top = index.rows.size();
-  while (end < top) {
-    const std::size_t mid = end + (top - end) / 2;
-    if (below(mid) <= 0) end = mid + 1;
-    else top = mid;
-  }
-  return {lo, end};
-}
-
-// The cells that a key's first text may be stored as: an integer, a text
-// and, for an empty one, NULL.
-std::vector<RowStore::Cell> KeyCells(const std::string& text) {
-  std::vector<RowStore::Cell> cells;
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error == std::errc() && end == text.data() + text.size() && std::to_string(number) == text)
-    cells.push_back({RowStore::Integer, number, {}});
-  cells.push_back({RowStore::Text, 0, text});
-  if (text.empty()) cells.push_back({RowStore::Null, 0, {}});
-  return cells;
-}
-
-// The entry of the row of `key` in the index; -1 when no row holds it.
-long long IndexEntryOf(const KeyIndex& index, const RowStore& store, const std::vector<int>& keyColumns,
-                       const FeedKeys::Key& key) {
-  for (const RowStore::Cell& cell : KeyCells(key.texts[0])) {
-    const auto [lo, hi] = KeyRange(index, store, cell);
-    for (std::size_t i = lo; i < hi; ++i)
-      if (HoldsKey(store, index.rows[i], keyColumns, key)) return static_cast<long long>(i);
-  }
-  return -1;
-}
-
-// Row numbers from `from` on move by `by` (a row taken out or put in).
-void Renumber(KeyIndex& index, std::uint32_t from, int by) {
-  const auto step = static_cast<std::uint32_t>(by);
-  for (std::uint32_t& r : index.rows) r += r >= from ? step : 0;
 }
 
 }  // namespace
@@ -265,7 +126,8 @@ std::string KeyedRead(const std::string& sql, const std::vector<std::string>& ke
 }
 
 bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys, const std::vector<int>& keyColumns,
-               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why) {
+               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why,
+               long long likelyRow) {
   const Order order{orderColumn, keyColumns, nullsFirst};
   const RowStore& fresh = changed->store;
   // The changed rows by key.
@@ -280,26 +142,19 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
   std::shared_ptr<KeyIndex> index;
   const int scannedBefore = rows->scannedPatches;
   if (rows->keyIndex.valid()) index = rows->keyIndex.get();
-  if (index && (index->store != &rows->store || index->column != keyColumns[0] ||
-                index->rows.size() != rows->store.RowCount()))
+  if (index && (index->Store() != &rows->store || index->Column() != keyColumns[0] ||
+                index->Size() != rows->store.RowCount()))
     index.reset();
   rows->keyIndex = {};
-  auto step = [&](bool insert, std::size_t at, std::size_t freshRow) {
+  // A row out (the index told first, while the row is still there), or a
+  // row in; each makes a new result.
+  auto step = [&](bool insert, std::size_t at, std::size_t freshRow, const KeyIndex::Found& found) {
     std::shared_ptr<RowSet> next = EditOf(rows);
     if (insert) next->store.InsertRows(at, std::shared_ptr<const RowStore>(changed, &changed->store), freshRow, 1);
     else next->store.RemoveRows(at, 1);
-    rows = std::move(next);
-    const RowStore& now = rows->store;
-    if (!index) {
-      edited({insert ? RowEdit::Inserted : RowEdit::Removed, at});
-      return;
-    }
-    index->store = &now;
-    if (insert) {
-      Renumber(*index, static_cast<std::uint32_t>(at), 1);
-      const auto [lo, hi] = KeyRange(*index, now, now.Get(at, index->column));
-      index->rows.insert(index->rows.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<std::uint32_t>(at));
-    }
+    const SharedRows before = std::exchange(rows, std::move(next));  // alive while the index reads its key
+    if (index && insert) index->Inserted(at, rows->store);
+    else if (index) index->Removed(found, rows->store);
     edited({insert ? RowEdit::Inserted : RowEdit::Removed, at});
   };
   for (const FeedKeys::Key& key : keys.keys) {
@@ -325,28 +180,28 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
       at = lo;
     }
     // The row as it was: where the changed row goes, when it did not move
-    // (its order value is the same); else looked for.
+    // (its order value is the same), or the likely row; else looked for.
     long long old = -1;
-    long long entry = -1;
+    KeyIndex::Found found;
     if (index) {
-      entry = IndexEntryOf(*index, now, keyColumns, key);
-      if (entry >= 0) old = index->rows[static_cast<std::size_t>(entry)];
+      found = index->Find(keyColumns, key);
+      old = found.row;
     } else if (freshRow >= 0 && at < now.RowCount() && HoldsKey(now, at, keyColumns, key)) {
       old = static_cast<long long>(at);
+    } else if (likelyRow >= 0 && static_cast<std::size_t>(likelyRow) < now.RowCount() &&
+               HoldsKey(now, static_cast<std::size_t>(likelyRow), keyColumns, key)) {
+      old = likelyRow;
     } else {
       old = FindKey(now, keyColumns, key);
     }
     if (old >= 0) {
-      if (index) {
-        index->rows.erase(index->rows.begin() + static_cast<std::ptrdiff_t>(entry));
-        Renumber(*index, static_cast<std::uint32_t>(old) + 1, -1);
-      }
-      step(false, static_cast<std::size_t>(old), 0);
+      step(false, static_cast<std::size_t>(old), 0, found);
       if (static_cast<std::size_t>(old) < at) --at;
     }
-    if (freshRow >= 0) step(true, at, static_cast<std::size_t>(freshRow));
+    if (freshRow >= 0) step(true, at, static_cast<std::size_t>(freshRow), {});
   }
   if (index) {
+    index->FoldIfDue();
     std::promise<std::shared_ptr<KeyIndex>> made;
     made.set_value(std::move(index));
     rows->keyIndex = made.get_future().share();
@@ -357,7 +212,7 @@ bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys
     // future of it, theirs, waits for it as they are destroyed.
     const RowSet* done = rows.get();
     const int column = keyColumns[0];
-    rows->keyIndex = std::async(std::launch::async, [done, column] { return BuildKeyIndex(done->store, column); }).share();
+    rows->keyIndex = std::async(std::launch::async, [done, column] { return KeyIndex::Build(done->store, column); }).share();
   }
   return true;
 }

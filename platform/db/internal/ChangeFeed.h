@@ -41,8 +41,10 @@ struct RowEdit {
 // `edited` runs after each step, with `rows` the result of that step (a
 // new result each time, so that what a list refers to stays as it was).
 // False, with `why`, when a row cannot be placed (a NULL that the engine
-// sorts last).
+// sorts last). A key's row is looked for at `likelyRow` first (when not
+// -1), then through the rows' key index, else row by row.
 bool PatchRows(SharedRows& rows, const SharedRows& changed, const FeedKeys& keys, const std::vector<int>& keyColumns,
-               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why);
+               int orderColumn, bool nullsFirst, const std::function<void(const RowEdit&)>& edited, std::string& why,
+               long long likelyRow = -1);
 
 }  // namespace platform_internal
