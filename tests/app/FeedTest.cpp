@@ -143,9 +143,11 @@ TEST_P(FeedTest, EveryWindowListsWhatAFullReadGives) {
 // A database whose log was made by the sample script before the tables had
 // log functions of their own and the log its reader function: the row
 // triggers write the keys through vornik_log_change(key columns), and the
-// windows read the log by a statement of their own.
-TEST_P(FeedTest, ALogOfThePreviousScriptServesTheWindowsAlike) {
-  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite's log has kept its shape";
+// windows read the log by a statement of their own (SQLite's log has kept
+// its shape: PostgreSQL only).
+class FeedOnPostgreSQL : public FeedTest {};
+
+TEST_P(FeedOnPostgreSQL, ALogOfThePreviousScriptServesTheWindowsAlike) {
   for (const std::string event : {"Insert", "Update", "Delete"}) {
     std::string upper = event;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -235,8 +237,10 @@ TEST_P(FeedTest, TheChangeLogIsTrimmed) {
     EXPECT_EQ(std::stoll(log[0][2]) - std::stoll(log[0][1]) + 1, std::stoll(log[0][0])) << "the newest entries stay";
     return;
   }
-  db->Exec("INSERT INTO vornik_change_log (at, tab, k1) SELECT now() - interval '1 hour', 'table1', i::text "
-           "FROM generate_series(1, 100) AS i");
+  // An hour of old entries, older than every entry after them (the log's
+  // order is its entries' order in time).
+  db->Exec("INSERT INTO vornik_change_log (tab, k1) SELECT 'table1', i::text FROM generate_series(1, 100) AS i");
+  db->Exec("UPDATE vornik_change_log SET at = now() - interval '1 hour'");
   db->Exec("DO $$BEGIN FOR i IN 1 .. 10000 LOOP UPDATE Table1 SET CODE = 'T' WHERE SEQNUM = 1; END LOOP; END$$");
   EXPECT_EQ(db->Rows("SELECT count(*) FROM vornik_change_log WHERE at < now() - interval '30 minutes'")[0][0], "0");
   EXPECT_EQ(db->Rows("SELECT CASE WHEN upto <> '0' THEN 'marked' END FROM vornik_change_trim")[0][0], "marked");
@@ -244,6 +248,7 @@ TEST_P(FeedTest, TheChangeLogIsTrimmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FeedTest, vornik_test::AllEngines(), vornik_test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FeedOnPostgreSQL, ::testing::Values(Engine::PostgreSQL), vornik_test::EngineName);
 
 }  // namespace
 }  // namespace app_test
