@@ -7,15 +7,20 @@
 // tables is read.
 //
 // When: where the file system tells of the database file's writes
-// (SQLiteFileWatch.h), a look comes soon after a write, then every 80 ms
-// for a second after the last write (a commit is seen a little after its
-// last write: SQLite publishes it in the -shm, which is written through
-// memory and never notified), and otherwise only every 2 s, for a write
-// whose notice was missed. An idle program then wakes up once in 2 s per
+// (SQLiteFileWatch.h), a look comes soon after a write. In WAL mode the
+// looks then come every 80 ms for a second after the last write (a commit
+// is seen a little after its last write: SQLite publishes it in the -shm,
+// which is written through memory and never notified); with a rollback
+// journal the commit's last step, the journal's removal, truncation or
+// rewritten header, is itself a write that brings a look. A look that
+// finds the database locked also looks again every 80 ms for a second.
+// Otherwise only every 2 s, for a write whose notice was missed. An idle program then wakes up once in 2 s per
 // window instead of a dozen times a second. Where the file system does not
 // tell, every 80 ms (ChangeWatch.cpp runs the looks).
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QString>
 #include <sqlite3.h>
 
 #include "../DatabaseImpl.h"
@@ -39,8 +44,11 @@ std::string DatabaseFile(const DatabaseImpl& connection) {
 class SQLiteLook : public ChangeLook {
  public:
   SQLiteLook(const DatabaseImpl& connection, Connection current, Found found)
-      : current_(std::move(current)), found_(std::move(found)), watch_(DatabaseFile(connection), [this] {
-          sinceWrite_.start();
+      : current_(std::move(current)),
+        found_(std::move(found)),
+        wal_(QString::fromStdString(DatabaseFile(connection) + "-wal")),
+        watch_(DatabaseFile(connection), [this] {
+          if (QFileInfo::exists(wal_)) sinceWrite_.start();
           Wake();
         }) {}
 
@@ -71,6 +79,7 @@ class SQLiteLook : public ChangeLook {
   Found found_;
   std::string stamp_;      // of the rows
   std::string readStamp_;  // taken before a read
+  QString wal_;            // the -wal file, there while the database is in WAL mode
   QElapsedTimer sinceWrite_;
   SQLiteFileWatch watch_;
 };
