@@ -8,6 +8,10 @@
 #include "RecordEditor.h"
 #include "platform/Translate.h"
 
+// The list is patched with the display column's text only if the shared
+// steps find the editor's own ListedField (they else take the third field).
+static_assert(requires(TTableEditor& form) { form.ListedField(); });
+
 TTableEditor* TableEditor = nullptr;
 
 namespace {

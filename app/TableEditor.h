@@ -100,6 +100,10 @@ class TTableEditor : public TDynSQLClass {
   bool CanDelete() const { return canDelete_; }
   // The editor that F2 in a lookup box opened on its row (RowFinders.h).
   TTableEditor* OpenedRowEditor() const { return finders_.OpenedEditor(); }
+  // The list query's field whose values the list shows (the list is
+  // patched with its text, RecordEditor.h); nullptr when the query does not
+  // give it.
+  TField* ListedField() const { return FillListBox ? FillListBox->FindField(displayField_) : nullptr; }
 
  protected:
   // Checks the design's conventions, before the creation handler runs.
@@ -115,10 +119,6 @@ class TTableEditor : public TDynSQLClass {
   void AdjustBuilt(TStatementKind kind, TBuiltStatement& built) override;
   // A message of the database that names a column puts the focus on its box.
   void StatementFailed(const std::string& errorText) override;
-
-  // The list query's field whose values the list shows (for the list kept
-  // current by key); nullptr when the query does not give it.
-  TField* ListedField() const { return FillListBox ? FillListBox->FindField(displayField_) : nullptr; }
 
  private:
   void FormCreate(TObject* Sender);

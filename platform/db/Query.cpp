@@ -698,9 +698,9 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
   };
   if (!Active() || !watch_) return refuse("the query is not open and watched");
   if (!params_.empty()) return refuse("the list query has parameters");
-  if (feedPosition_.empty()) return refuse("no change log for the table (its triggers are missing)");
   const FeedQuery feed = ParseFeedQuery(sql_->Text());
   if (!feed.served) return refuse(feed.why.c_str());
+  if (feedPosition_.empty()) return refuse("no change log for the table (its triggers are missing)");
   DataSetImpl& impl = Impl();
   const std::vector<std::string>& names = impl.rows->columnNames;
   const int orderColumn = ColumnOf(names, feed.orderColumn);
@@ -713,7 +713,23 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
   }
   if (orderColumn < 0) return refuse("the order column is not among the list's columns");
   if (keyColumns.empty()) return refuse("the list has no key");
-  if (impl.RowCount() > 1 && !impl.rows->store.ColumnInByteOrder(orderColumn))
+  // An order of more than one column (a column then the key's columns, or
+  // the key's columns alone): the patch breaks ties by the key, comparing
+  // integers by value as the engine sorts them; a text key column could
+  // sort by another collation, so the key's columns after the first must
+  // be integers.
+  if (const std::string why = FeedOrderRefusal(feed, keyFields); !why.empty()) return refuse(why.c_str());
+  std::vector<int> integerColumns;  // compared as integers: must hold integers
+  for (const std::string& name : feed.thenBy) {
+    const int k = ColumnOf(names, name);
+    if (k < 0 || !impl.rows->integerColumns[static_cast<std::size_t>(k)])
+      return refuse("the list is ordered by a key column that is not an integer");
+    integerColumns.push_back(k);
+  }
+  // A list ordered by its integer key first: the order column by value.
+  const bool integerOrder = orderColumn == keyColumns[0] && impl.rows->integerColumns[static_cast<std::size_t>(orderColumn)];
+  if (integerOrder) integerColumns.push_back(orderColumn);
+  if (!integerOrder && impl.RowCount() > 1 && !impl.rows->store.ColumnInByteOrder(orderColumn))
     return refuse("the order column is not text in byte order");
   try {
     DatabaseImpl& connection = ConnectionOf(databaseName_, Name());
@@ -734,6 +750,12 @@ bool TQuery::ReadChangedRows(const std::vector<std::string>& keyFields,
       SharedRows changed = ReadKeyedShared(engine, connection.db, KeyedRead(sql_->Text(), keyNames, keys),
                                            keys.shareable ? keys.position : std::string());
       if (!changed || changed->columnNames != names) return refuse("the keyed read did not give the list's columns");
+      // A value of an integer key's column that is not an integer (SQLite
+      // keeps what does not convert) would not sort as the patch sorts it.
+      for (std::size_t r = 0; r < changed->store.RowCount(); ++r)
+        for (int k : integerColumns)
+          if (changed->store.Get(r, k).tag == RowStore::Text)
+            return refuse("the list is ordered by a key column that is not an integer");
       SharedRows rows = impl.rows;
       std::string why;
       const bool patched = PatchRows(

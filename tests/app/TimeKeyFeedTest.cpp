@@ -31,8 +31,13 @@ class TimeKeyFeedTest : public ::testing::TestWithParam<Engine>, protected AppTe
     if (GetParam() == Engine::PostgreSQL) {
       db->Exec("CREATE TRIGGER ShiftsChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Shifts "
                "FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
-      db->Exec("CREATE TRIGGER ShiftsLogged AFTER INSERT OR UPDATE OR DELETE ON Shifts "
-               "FOR EACH ROW EXECUTE FUNCTION vornik_log_change('starts')");
+      // One trigger a kind of change, as the script has them (the program
+      // reads the log of a table that has all four).
+      for (const char* op : {"Insert", "Update", "Delete"})
+        db->Exec(std::string("CREATE TRIGGER ShiftsLogged") + op + " AFTER " + op +
+                 " ON Shifts FOR EACH ROW EXECUTE FUNCTION vornik_log_change('starts')");
+      db->Exec("CREATE TRIGGER ShiftsLoggedTruncate AFTER TRUNCATE ON Shifts "
+               "FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change()");
       return;
     }
     db->Exec("CREATE TRIGGER ShiftsLoggedInsert AFTER INSERT ON Shifts BEGIN "
@@ -48,12 +53,17 @@ class TimeKeyFeedTest : public ::testing::TestWithParam<Engine>, protected AppTe
     for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
     return out;
   }
+
+  // Another user's changes, each listed as a full read gives them; the
+  // list query as the generator writes it (by the listed column, then the
+  // key) or, with `listQuery`, another.
+  void ExpectChangesListed(const std::string& listQuery);
   vornik_test::TempFolder folder_{"vornik-time-key"};
 };
 
 // The listed column is not the table's last, so that a list patched by
 // another field than the listed one would show.
-TEST_P(TimeKeyFeedTest, AnotherUsersChangeIsListedAsAFullReadGivesIt) {
+void TimeKeyFeedTest::ExpectChangesListed(const std::string& listQuery) {
   db->Exec("CREATE TABLE Shifts (starts TIMESTAMP NOT NULL PRIMARY KEY, who VARCHAR(20) NOT NULL, note VARCHAR(20))");
   LogChanges();
   for (const char* row : {"('2025-01-02 08:00:00', 'Ann', 'early')", "('2025-01-02 16:00:00', 'Bob', 'late')",
@@ -66,6 +76,12 @@ TEST_P(TimeKeyFeedTest, AnotherUsersChangeIsListedAsAFullReadGivesIt) {
   TableEditor->Show();
   ASSERT_TRUE(Testing::Activate(*TableEditor));
   TTableEditor& e = *TableEditor;
+  if (!listQuery.empty()) {
+    e.FillListBox->Close();
+    e.FillListBox->SQL().Clear();
+    e.FillListBox->SQL().Add(listQuery);
+    e.FillListBox->Open();
+  }
   ASSERT_EQ(Items(e), (std::vector<std::string>{"Ann", "Bob", "Cyd"}));
   int reads = 0;
   e.FillListBox->AfterOpen = [inner = e.FillListBox->AfterOpen, &reads](TObject* s) {
@@ -89,6 +105,15 @@ TEST_P(TimeKeyFeedTest, AnotherUsersChangeIsListedAsAFullReadGivesIt) {
         << "listed: " << ::testing::PrintToString(Items(e));
   }
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(TimeKeyFeedTest, AnotherUsersChangeIsListedAsAFullReadGivesIt) { ExpectChangesListed(""); }
+
+// Ordered by the listed column alone, the query itself would be patched:
+// only the key's type keeps the window from looking for the log's text of
+// the key among the rows.
+TEST_P(TimeKeyFeedTest, AListOrderedByItsColumnAloneIsListedAsAFullReadGivesIt) {
+  ExpectChangesListed("select * from Shifts order by who");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TimeKeyFeedTest, vornik_test::AllEngines(), vornik_test::EngineName);

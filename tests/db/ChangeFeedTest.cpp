@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/db/internal/ChangeFeed.h"
 #include "platform/db/internal/KeyIndex.h"
@@ -28,7 +30,12 @@ TEST(ChangeFeedTest, ServesOneTableOrderedByOneColumn) {
        "\"My Table\"", "Long \"Name\""},
       {"select * from Table1", false, "", ""},                                   // no order: any order
       {"select * from Table1 order by Description desc", false, "", ""},
-      {"select * from Table1 order by Description, SEQNUM", false, "", ""},
+      {"select * from Table1 order by Description, SEQNUM", true, "Table1", "Description"},  // served by key
+      {"select * from T order by \"A, B\" asc, NO ASC , LINE", true, "T", "A, B"},
+      {"select * from Table1 order by Description, SEQNUM desc", false, "", ""},
+      {"select * from Table1 order by Description desc, SEQNUM", false, "", ""},
+      {"select * from Table1 order by Description, lower(CODE)", false, "", ""},
+      {"select * from Table1 order by Description,", false, "", ""},
       {"select * from Table1 a join Table2 b on a.x = b.x order by a.y", false, "", ""},
       {"select * from Table1, Table2 order by y", false, "", ""},
       {"select upper(CODE) as c, SEQNUM from Table1 order by c", false, "", ""},
@@ -46,6 +53,42 @@ TEST(ChangeFeedTest, ServesOneTableOrderedByOneColumn) {
     }
     EXPECT_EQ(q.table, c.table) << c.sql;
     EXPECT_EQ(q.orderColumn, c.order) << c.sql;
+  }
+}
+
+// An order of more columns is patched when they are the key's, in the
+// key's order: the patch breaks ties by the key.
+TEST(ChangeFeedTest, AnOrderOfMoreColumnsIsServedWhenTheyAreTheKey) {
+  struct Case {
+    const char* order;
+    std::vector<std::string> key;
+    bool served;
+    std::vector<std::string> thenBy;
+  };
+  const Case cases[] = {
+      {"Description", {"SEQNUM"}, true, {}},
+      {"Description, SEQNUM", {"SEQNUM"}, true, {"SEQNUM"}},
+      {"Description asc, seqnum ASC", {"SEQNUM"}, true, {"seqnum"}},  // names as the list's fields, any case
+      {"SEQNUM", {"SEQNUM"}, true, {}},                                 // the key alone
+      {"NO, LINE", {"NO", "LINE"}, true, {"LINE"}},
+      {"TITLE, NO, \"LINE\"", {"NO", "LINE"}, true, {"NO", "LINE"}},
+      {"Description, CODE", {"SEQNUM"}, false, {}},  // a second column that is not the key
+      {"TITLE, LINE, NO", {"NO", "LINE"}, false, {}},  // the key's columns in another order
+      {"LINE, NO", {"NO", "LINE"}, false, {}},
+      {"TITLE, NO", {"NO", "LINE"}, false, {}},  // a part of the key
+      {"NO, TITLE", {"NO"}, false, {}},
+      {"TITLE, NO, LINE, X", {"NO", "LINE"}, false, {}},
+      {"TITLE, SEQNUM, SEQNUM", {"SEQNUM"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string("select * from T order by ") + c.order;
+    const FeedQuery q = ParseFeedQuery(sql);
+    ASSERT_TRUE(q.served) << sql << ": " << q.why;
+    const std::string why = platform_internal::FeedOrderRefusal(q, c.key);
+    EXPECT_EQ(why.empty(), c.served) << sql << ": " << why;
+    if (c.served) {
+      EXPECT_EQ(q.thenBy, c.thenBy) << sql;
+    }
   }
 }
 

@@ -44,11 +44,14 @@ struct Order {
   int column;
   const std::vector<int>& keys;
   bool nullsFirst;
-  // Row r of `a` against row s of `b`: by the order column, then the key.
+  // Row r of `a` against row s of `b`: by the order column, then the key's
+  // columns in the key's order, each as the engine sorts it (integers by
+  // value; the caller serves an order that names the key only for integer
+  // key columns).
   int operator()(const RowStore& a, std::size_t r, const RowStore& b, std::size_t s) const {
     if (const int c = Compare(a.Get(r, column), b.Get(s, column), nullsFirst)) return c;
     for (int k : keys)
-      if (const int c = Compare(a.Get(r, k), b.Get(s, k), true)) return c;
+      if (const int c = Compare(a.Get(r, k), b.Get(s, k), nullsFirst)) return c;
     return 0;
   }
 };
@@ -80,15 +83,18 @@ long long FindKey(const RowStore& store, const std::vector<int>& keyColumns, con
 
 FeedQuery ParseFeedQuery(const std::string& sql) {
   FeedQuery q;
+#define VORNIK_FEED_NAME R"(([A-Za-z_][A-Za-z0-9_$]*|"(?:[^"]|"")+"))"
   static const std::regex pattern(
-      R"(^\s*select\s+(.+?)\s+from\s+([A-Za-z_][A-Za-z0-9_$]*|"(?:[^"]|"")+")\s+(?:where\s+(.+?)\s+)?)"
-      R"(order\s+by\s+([A-Za-z_][A-Za-z0-9_$]*|"(?:[^"]|"")+")(?:\s+asc)?\s*;?\s*$)",
+      R"(^\s*select\s+(.+?)\s+from\s+)" VORNIK_FEED_NAME R"(\s+(?:where\s+(.+?)\s+)?)"
+      R"(order\s+by\s+()" VORNIK_FEED_NAME R"((?:\s+asc)?(?:\s*,\s*)" VORNIK_FEED_NAME R"((?:\s+asc)?)*)\s*;?\s*$)",
       std::regex::icase);
+  static const std::regex orderItem(VORNIK_FEED_NAME R"((?:\s+asc)?\s*(?:,|$))", std::regex::icase);
+#undef VORNIK_FEED_NAME
   std::smatch m;
   std::string flat = sql;
   std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
   if (!std::regex_match(flat, m, pattern)) {
-    q.why = "the list query is not one table ordered by one column";
+    q.why = "the list query is not one table ordered ascending by its columns";
     return q;
   }
   const std::string columns = Lower(m[1].str()), where = Lower(m[3].str());
@@ -102,8 +108,24 @@ FeedQuery ParseFeedQuery(const std::string& sql) {
   }
   q.served = true;
   q.table = m[2].str();
-  q.orderColumn = IdentifierText(m[4].str());
+  // The order's columns, one by one (the pattern has matched them all).
+  const std::string order = m[4].str();
+  for (auto it = std::sregex_iterator(order.begin(), order.end(), orderItem); it != std::sregex_iterator(); ++it) {
+    const std::string name = IdentifierText((*it)[1].str());
+    if (q.orderColumn.empty()) q.orderColumn = name;
+    else q.thenBy.push_back(name);
+  }
   return q;
+}
+
+std::string FeedOrderRefusal(const FeedQuery& query, const std::vector<std::string>& keyFields) {
+  if (query.thenBy.empty()) return {};
+  std::vector<std::string> order{Lower(query.orderColumn)}, key;
+  for (const std::string& name : query.thenBy) order.push_back(Lower(name));
+  for (const std::string& name : keyFields) key.push_back(Lower(name));
+  const bool keyAlone = order == key;
+  const bool columnThenKey = order.size() == key.size() + 1 && std::equal(key.begin(), key.end(), order.begin() + 1);
+  return keyAlone || columnThenKey ? std::string() : "the list's order is not a column then the key's columns";
 }
 
 std::string KeyedRead(const std::string& sql, const std::vector<std::string>& keyNames, const FeedKeys& keys) {

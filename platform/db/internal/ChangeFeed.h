@@ -14,16 +14,26 @@
 
 namespace platform_internal {
 
-// A query as the feed sees it: one table, every column as it is, one
-// column to order by (ascending). Anything else (a join, a computed
-// column or order, a grouping, a limit) is read whole, and `why` says so.
+// A query as the feed sees it: one table, every column as it is, ordered
+// ascending by one column, maybe followed by more (which the caller
+// serves only when they are the table's key columns in the key's order).
+// Anything else (a join, a computed column or order, a descending order,
+// a grouping, a limit) is read whole, and `why` says so.
 struct FeedQuery {
   bool served = false;
   std::string why;
   std::string table;        // as the statement writes it (quoted or not)
-  std::string orderColumn;  // without quotes
+  std::string orderColumn;          // without quotes
+  std::vector<std::string> thenBy;  // the order's further columns, without quotes
 };
 FeedQuery ParseFeedQuery(const std::string& sql);
+
+// Why a list of `query` whose key is `keyFields` (in the key's order) is
+// not patched for its order; empty when it is: one column, that column
+// then the key's columns, or the key's columns alone (names compared
+// without regard to case). The patch breaks ties by the key, as such an
+// order asks.
+std::string FeedOrderRefusal(const FeedQuery& query, const std::vector<std::string>& keyFields);
 
 // The statement that reads the rows of `keys` through `sql`: the list's
 // query with a condition on the key columns (their names in the result).
