@@ -196,7 +196,9 @@ class PostgreSQLLook : public ChangeLook {
   std::string Note() const override { return note_; }
 
  private:
-  static constexpr int kSettleMs = 100;  // notices that come together make one call
+  // Notices that come together make one call: a statement's notice comes
+  // at its commit, so those of a burst of statements come within a few ms.
+  static constexpr int kSettleMs = 25;
   static constexpr int kLookMs = 1000;   // the counters' look while nothing is heard
 
   void Noticed(const PgChange& change) {
