@@ -140,6 +140,28 @@ class AppTestBase {
     DestroyWindows();
     db.reset();
   }
+  // The change log's triggers on `table` (key column `key`), as the sample
+  // script writes them for Table1; the one place to follow that script.
+  void LogChanges(const std::string& table, const std::string& key) const {
+    if (db->engine() == Engine::PostgreSQL) {
+      db->Exec("CREATE TRIGGER " + table + "Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + table +
+               " FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
+      for (const char* op : {"Insert", "Update", "Delete"})
+        db->Exec("CREATE TRIGGER " + table + "Logged" + op + " AFTER " + op + " ON " + table +
+                 " FOR EACH ROW EXECUTE FUNCTION vornik_log_change('" + key + "')");
+      db->Exec("CREATE TRIGGER " + table + "LoggedTruncate AFTER TRUNCATE ON " + table +
+               " FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change()");
+      return;
+    }
+    const std::string log = "INSERT INTO vornik_change_log (tab, k1) ";
+    db->Exec("CREATE TRIGGER " + table + "LoggedInsert AFTER INSERT ON " + table + " BEGIN " + log + "VALUES ('" +
+             table + "', NEW." + key + "); END");
+    db->Exec("CREATE TRIGGER " + table + "LoggedUpdate AFTER UPDATE ON " + table + " BEGIN " + log + "VALUES ('" +
+             table + "', OLD." + key + "); " + log + "SELECT '" + table + "', NEW." + key + " WHERE NEW." + key +
+             " IS NOT OLD." + key + "; END");
+    db->Exec("CREATE TRIGGER " + table + "LoggedDelete AFTER DELETE ON " + table + " BEGIN " + log + "VALUES ('" +
+             table + "', OLD." + key + "); END");
+  }
   // Makes the database refuse a code that the schema cannot tell it
   // refuses: a CHECK on PostgreSQL, triggers on SQLite, which cannot add
   // a CHECK to a table.

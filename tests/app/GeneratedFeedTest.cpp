@@ -25,28 +25,6 @@ class GeneratedFeedTest : public ::testing::TestWithParam<Engine>, protected App
     TableEditor = nullptr;
     StopAll();
   }
-  // The change log's triggers on `table` (key column `key`), as the sample
-  // script writes them for Table1; the one place to follow that script.
-  void LogChanges(const std::string& table, const std::string& key) const {
-    if (GetParam() == Engine::PostgreSQL) {
-      db->Exec("CREATE TRIGGER " + table + "Changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + table +
-               " FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
-      for (const char* op : {"Insert", "Update", "Delete"})
-        db->Exec("CREATE TRIGGER " + table + "Logged" + op + " AFTER " + op + " ON " + table +
-                 " FOR EACH ROW EXECUTE FUNCTION vornik_log_change('" + key + "')");
-      db->Exec("CREATE TRIGGER " + table + "LoggedTruncate AFTER TRUNCATE ON " + table +
-               " FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change()");
-      return;
-    }
-    const std::string log = "INSERT INTO vornik_change_log (tab, k1) ";
-    db->Exec("CREATE TRIGGER " + table + "LoggedInsert AFTER INSERT ON " + table + " BEGIN " + log + "VALUES ('" +
-             table + "', NEW." + key + "); END");
-    db->Exec("CREATE TRIGGER " + table + "LoggedUpdate AFTER UPDATE ON " + table + " BEGIN " + log + "VALUES ('" +
-             table + "', OLD." + key + "); " + log + "SELECT '" + table + "', NEW." + key + " WHERE NEW." + key +
-             " IS NOT OLD." + key + "; END");
-    db->Exec("CREATE TRIGGER " + table + "LoggedDelete AFTER DELETE ON " + table + " BEGIN " + log + "VALUES ('" +
-             table + "', OLD." + key + "); END");
-  }
   static std::vector<std::string> Items(TTableEditor& e) {
     std::vector<std::string> out;
     for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));

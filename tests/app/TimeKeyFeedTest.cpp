@@ -25,29 +25,6 @@ class TimeKeyFeedTest : public ::testing::TestWithParam<Engine>, protected AppTe
     TableEditor = nullptr;
     StopAll();
   }
-  // The change log's triggers on Shifts, as the sample script gives them
-  // for Table1.
-  void LogChanges() const {
-    if (GetParam() == Engine::PostgreSQL) {
-      db->Exec("CREATE TRIGGER ShiftsChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Shifts "
-               "FOR EACH STATEMENT EXECUTE FUNCTION vornik_notify_change()");
-      // One trigger a kind of change, as the script has them (the program
-      // reads the log of a table that has all four).
-      for (const char* op : {"Insert", "Update", "Delete"})
-        db->Exec(std::string("CREATE TRIGGER ShiftsLogged") + op + " AFTER " + op +
-                 " ON Shifts FOR EACH ROW EXECUTE FUNCTION vornik_log_change('starts')");
-      db->Exec("CREATE TRIGGER ShiftsLoggedTruncate AFTER TRUNCATE ON Shifts "
-               "FOR EACH STATEMENT EXECUTE FUNCTION vornik_log_change()");
-      return;
-    }
-    db->Exec("CREATE TRIGGER ShiftsLoggedInsert AFTER INSERT ON Shifts BEGIN "
-             "INSERT INTO vornik_change_log (tab, k1) VALUES ('Shifts', NEW.starts); END");
-    db->Exec("CREATE TRIGGER ShiftsLoggedUpdate AFTER UPDATE ON Shifts BEGIN "
-             "INSERT INTO vornik_change_log (tab, k1) VALUES ('Shifts', OLD.starts); "
-             "INSERT INTO vornik_change_log (tab, k1) SELECT 'Shifts', NEW.starts WHERE NEW.starts IS NOT OLD.starts; END");
-    db->Exec("CREATE TRIGGER ShiftsLoggedDelete AFTER DELETE ON Shifts BEGIN "
-             "INSERT INTO vornik_change_log (tab, k1) VALUES ('Shifts', OLD.starts); END");
-  }
   static std::vector<std::string> Items(TTableEditor& e) {
     std::vector<std::string> out;
     for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
@@ -65,7 +42,7 @@ class TimeKeyFeedTest : public ::testing::TestWithParam<Engine>, protected AppTe
 // another field than the listed one would show.
 void TimeKeyFeedTest::ExpectChangesListed(const std::string& listQuery) {
   db->Exec("CREATE TABLE Shifts (starts TIMESTAMP NOT NULL PRIMARY KEY, who VARCHAR(20) NOT NULL, note VARCHAR(20))");
-  LogChanges();
+  LogChanges("Shifts", "starts");
   for (const char* row : {"('2025-01-02 08:00:00', 'Ann', 'early')", "('2025-01-02 16:00:00', 'Bob', 'late')",
                           "('2025-01-03 08:00:00', 'Cyd', 'early')"})
     db->Exec(std::string("INSERT INTO Shifts VALUES ") + row);
