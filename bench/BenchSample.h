@@ -85,23 +85,22 @@ inline std::string PgConnInfo(const std::string& dbname) {
   return info + " dbname=" + dbname;
 }
 
-// A connection to `dbname` on the throwaway server, its notices dropped;
-// ends the program when there is none.
-inline PGconn* PgConnect(const std::string& dbname) {
-  PGconn* c = PQconnectdb(PgConnInfo(dbname).c_str());
+// A connection by `info`, its notices dropped; ends the program when
+// there is none.
+inline PGconn* PgConnectTo(const std::string& info) {
+  PGconn* c = PQconnectdb(info.c_str());
   if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   return c;
 }
 
+// A connection to `dbname` on the throwaway server.
+inline PGconn* PgConnect(const std::string& dbname) { return PgConnectTo(PgConnInfo(dbname)); }
+
 // The same on another server: `server` its host, port and user as
 // connection settings.
 inline PGconn* PgConnect(const std::string& dbname, const std::string& server) {
-  const std::string info = server + " dbname=" + dbname;
-  PGconn* c = PQconnectdb(info.c_str());
-  if (PQstatus(c) != CONNECTION_OK) Die(std::string("PostgreSQL: ") + PQerrorMessage(c));
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  return c;
+  return PgConnectTo(server + " dbname=" + dbname);
 }
 
 inline void PgExec(PGconn* c, const std::string& sql) {
