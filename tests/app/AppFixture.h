@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Paramsql.h"
+#include "TableEditor.h"
 #include "Vornik.h"
 #include "VornikpMain.h"
 #include "platform/Testing.h"
@@ -184,6 +185,26 @@ class AppTestBase {
 
   std::unique_ptr<vornik_test::TestDatabase> db;
   Testing::DialogRecorder boxes;
+};
+
+// A generated editor's test on each engine: the database, and the editor
+// (TableEditor) that a test opens, ended after it.
+class GeneratedEditorTest : public ::testing::TestWithParam<Engine>, protected AppTestBase {
+ protected:
+  void SetUp() override {
+    if (!StartDatabase(GetParam())) GTEST_SKIP() << vornik_test::kNoPostgres;
+  }
+  void TearDown() override {
+    delete TableEditor;
+    TableEditor = nullptr;
+    StopAll();
+  }
+  // The editor's list, line by line.
+  static std::vector<std::string> Items(TTableEditor& e) {
+    std::vector<std::string> out;
+    for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
+    return out;
+  }
 };
 
 }  // namespace app_test

@@ -122,16 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, TypedKeyTest, vornik_test::AllEngines(), vorni
 
 // The generated editor: its key box takes no typing in browse mode, and an
 // Update over a row that another user changed asks.
-class GeneratedConflictTest : public ::testing::TestWithParam<Engine>, protected AppTestBase {
+class GeneratedConflictTest : public GeneratedEditorTest {
  protected:
-  void SetUp() override {
-    if (!StartDatabase(GetParam())) GTEST_SKIP() << vornik_test::kNoPostgres;
-  }
-  void TearDown() override {
-    delete TableEditor;
-    TableEditor = nullptr;
-    StopAll();
-  }
   vornik_test::TempFolder folder_{"vornik-conflict"};
 };
 

@@ -15,21 +15,8 @@
 namespace app_test {
 namespace {
 
-class GeneratedFeedTest : public ::testing::TestWithParam<Engine>, protected AppTestBase {
+class GeneratedFeedTest : public GeneratedEditorTest {
  protected:
-  void SetUp() override {
-    if (!StartDatabase(GetParam())) GTEST_SKIP() << vornik_test::kNoPostgres;
-  }
-  void TearDown() override {
-    delete TableEditor;
-    TableEditor = nullptr;
-    StopAll();
-  }
-  static std::vector<std::string> Items(TTableEditor& e) {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
-    return out;
-  }
   // The list query's rows as "id who note", in its order.
   static std::vector<std::string> Listed(TTableEditor& e) {
     std::vector<std::string> out;

@@ -15,22 +15,8 @@
 namespace app_test {
 namespace {
 
-class TimeKeyFeedTest : public ::testing::TestWithParam<Engine>, protected AppTestBase {
+class TimeKeyFeedTest : public GeneratedEditorTest {
  protected:
-  void SetUp() override {
-    if (!StartDatabase(GetParam())) GTEST_SKIP() << vornik_test::kNoPostgres;
-  }
-  void TearDown() override {
-    delete TableEditor;
-    TableEditor = nullptr;
-    StopAll();
-  }
-  static std::vector<std::string> Items(TTableEditor& e) {
-    std::vector<std::string> out;
-    for (int i = 0; i < e.ListBox1->Items().Count(); ++i) out.push_back(e.ListBox1->Items().Strings(i));
-    return out;
-  }
-
   // Another user's changes, each listed as a full read gives them; the
   // list query as the generator writes it (by the listed column, then the
   // key) or, with `listQuery`, another.
